@@ -1,0 +1,47 @@
+/// The spine of the program: ProgramState, the start-up sequence and the clock loop.
+/// runProgram owns the one ProgramState of a run and is the only place that catches
+/// a raised error or the normal end.
+#pragma once
+
+#include <cstdint>
+
+#include "config/settings.h"
+#include "runtime/byte_string.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/file_service.h"
+#include "screens/templates.h"
+
+namespace bbstime {
+
+struct ProgramState {
+  Settings settings;
+  TemplateSet templates;
+  std::int16_t sizeMismatch = 0;
+  ByteString fiveMinuteMarks;
+  ByteString tenMinuteMarks;
+  std::int16_t firstPass = 0;
+  ByteString timeText;
+  ByteString minuteText;
+  ByteString keyText;
+  ByteString lastStamped;
+};
+
+/// What the program runs on; the real system or test doubles.
+struct Services {
+  Console& console;
+  Clock& clock;
+  FileService& files;
+};
+
+/// The whole program on the real terminal, clock and file system; the exit status.
+int runProgram();
+/// The whole program on `services`: start-up, clock loop, the end; the exit status.
+/// Does not hand the terminal back; the owner of the services does that.
+int runProgram(Services& services);
+/// Runs passes until the program ends (always by throwing ProgramEnd or RaisedError).
+[[noreturn]] void runClockLoop(ProgramState& state, Services& services);
+/// Row 17 from column 30: "Actual Time: " and the time, in colour 13.
+void drawLiveTime(Console& console, const ByteString& timeText);
+
+}  // namespace bbstime

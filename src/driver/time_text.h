@@ -1,0 +1,33 @@
+/// The time-of-day text: the clock rounded to the second and written as the eight
+/// bytes of a TimeText, 24-hour ("14:35   ") or 12-hour ("02:35 PM"), with the small
+/// text operations both this and the schedule use.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/byte_string.h"
+#include "runtime/clock.h"
+#include "runtime/errors.h"
+
+namespace bbstime {
+
+struct FormattedTime {
+  ByteString timeText;    // always 8 bytes
+  ByteString minuteText;  // ":" and the two minute digits
+};
+
+/// HH:MM:SS of the reading, rounded to the nearest second (half a second up).
+ByteString clockText(const ClockReading& reading);
+/// clockText of one reading of the clock.
+ByteString timeOfDayText(Clock& clock);
+ByteString leftPart(const ByteString& text, std::int16_t count);
+ByteString rightPart(const ByteString& text, std::int16_t count);
+/// The decimal number at the start of `text` after blanks, tabs and line feeds; 0 when
+/// it holds no digits.
+double numberValue(const ByteString& text);
+/// " 7", " 11.8", " .05", "-2"; raises 6 for a value that is not finite.
+ByteString numberText(double value, SourceLocation where = SourceLocation::current());
+FormattedTime formatTimeText(const ClockReading& reading, const ByteString& timeFormat);
+FormattedTime formatTimeText(Clock& clock, const ByteString& timeFormat);
+
+}  // namespace bbstime

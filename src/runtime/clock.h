@@ -1,0 +1,29 @@
+/// The time of day, behind an interface so tests can script any reading.
+#pragma once
+
+namespace bbstime {
+
+/// Local time of day: hour 0-23, minute 0-59, second 0-59, hundredths 0-99.
+struct ClockReading {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual ClockReading now() = 0;
+  /// Milliseconds, 1 to 10, until the reading's hundredths next change.
+  virtual int millisecondsToNextHundredth() = 0;
+};
+
+/// CLOCK_REALTIME through localtime_r, so TZ and faketime are honoured.
+class SystemClock : public Clock {
+ public:
+  ClockReading now() override;
+  int millisecondsToNextHundredth() override;
+};
+
+}  // namespace bbstime

@@ -1,0 +1,96 @@
+/// Error codes, raiseError and the normal end. Both leave the current operation by
+/// throwing; runProgram catches them once, writes the report and runs the closing
+/// steps, so destructors close files and give the terminal back on every path.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+
+#include "runtime/byte_string.h"
+
+namespace bbstime {
+
+using ErrorCode = int;
+using SourceLocation = std::source_location;
+
+namespace error {
+inline constexpr ErrorCode badArgument = 5;
+inline constexpr ErrorCode noTextForm = 6;
+inline constexpr ErrorCode outOfMemory = 7;
+inline constexpr ErrorCode tooManyTexts = 14;
+inline constexpr ErrorCode textTooLong = 15;
+inline constexpr ErrorCode outOfPaper = 27;
+inline constexpr ErrorCode internalFailure = 51;
+inline constexpr ErrorCode numberNotOpen = 52;
+inline constexpr ErrorCode fileNotFound = 53;
+inline constexpr ErrorCode wrongFileMode = 54;
+inline constexpr ErrorCode numberAlreadyOpen = 55;
+inline constexpr ErrorCode deviceFailure = 57;
+inline constexpr ErrorCode diskFull = 61;
+inline constexpr ErrorCode noItemLeft = 62;
+inline constexpr ErrorCode badFileName = 64;
+inline constexpr ErrorCode tooManyFiles = 67;
+inline constexpr ErrorCode deviceUnavailable = 68;
+inline constexpr ErrorCode permissionDenied = 70;
+inline constexpr ErrorCode driveNotReady = 71;
+inline constexpr ErrorCode mediaFailure = 72;
+inline constexpr ErrorCode renameAcrossDevices = 74;
+inline constexpr ErrorCode accessRefused = 75;
+inline constexpr ErrorCode pathNotFound = 76;
+inline constexpr ErrorCode memoryDamaged = 241;
+}  // namespace error
+
+/// Exit statuses besides an ErrorCode after an error report.
+namespace exitStatus {
+inline constexpr int normal = 0;
+inline constexpr int problemScreen = 1;
+inline constexpr int usage = 2;
+inline constexpr int programTooBig = 7;
+}  // namespace exitStatus
+
+/// The place a failing call was made from; the same place gives the same number in
+/// every run of one build. 0 means no place is known.
+inline std::uint32_t errorLocation(const SourceLocation& where) { return where.line(); }
+
+/// Thrown by raiseError; caught only by runProgram.
+class RaisedError : public std::exception {
+ public:
+  RaisedError(ErrorCode code, std::uint32_t location) : code_(code), location_(location) {}
+  ErrorCode code() const { return code_; }
+  std::uint32_t location() const { return location_; }
+  const char* what() const noexcept override { return "bbstime error"; }
+
+ private:
+  ErrorCode code_;
+  std::uint32_t location_;
+};
+
+/// Thrown by endProgram; caught only by runProgram, which runs the closing steps.
+class ProgramEnd : public std::exception {
+ public:
+  explicit ProgramEnd(int exitStatus) : exitStatus_(exitStatus) {}
+  int exitStatus() const { return exitStatus_; }
+  const char* what() const noexcept override { return "bbstime end"; }
+
+ private:
+  int exitStatus_;
+};
+
+/// Reports `code` as raised by the call at `where`; never returns. Callers release
+/// nothing by hand: whatever they were building is simply not stored.
+[[noreturn]] void raiseError(ErrorCode code, SourceLocation where = SourceLocation::current());
+
+/// The normal end; never returns.
+[[noreturn]] void endProgram(int exitStatus = exitStatus::normal);
+
+/// Raises 15 when a text of `length` bytes would be longer than maxTextLength.
+void requireTextLength(std::size_t length, SourceLocation where = SourceLocation::current());
+
+/// A blank (or "-" when negative) and the decimal digits: 62 gives " 62".
+ByteString reportNumberText(long long number);
+
+/// "Error" + number text, then " at pgm-ctr:" + number text when the location is known.
+ByteString errorReportText(ErrorCode code, std::uint32_t location);
+
+}  // namespace bbstime

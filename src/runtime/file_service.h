@@ -1,0 +1,64 @@
+/// FileService: the program's only way to the file system. Callers name each open
+/// file by a FileNumber, open it in Binary or Input mode, use it and close it within
+/// one operation. Every failure raises its ErrorCode; nothing is returned as a code.
+/// All system calls go through a FileSystem (file_system.h), so tests can make any
+/// call fail with a chosen errno.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "runtime/byte_string.h"
+#include "runtime/errors.h"
+
+namespace bbstime {
+
+class FileSystem;
+
+using FileNumber = std::int16_t;
+
+enum class FileMode { Binary, Input };
+enum class AccessMode { ReadWrite, WriteOnly, ReadOnly };
+
+class FileService {
+ public:
+  explicit FileService(FileSystem& fileSystem);
+  ~FileService();
+  FileService(const FileService&) = delete;
+  FileService& operator=(const FileService&) = delete;
+
+  void openFile(const ByteString& path, FileMode mode, FileNumber number, int recordLength,
+                SourceLocation where = SourceLocation::current());
+  /// At most `count` bytes from the current position; fewer (or none) at the end.
+  ByteString readBytes(FileNumber number, int count,
+                       SourceLocation where = SourceLocation::current());
+  /// All of `data` at the current position; empty data cuts the file there.
+  void writeBytes(FileNumber number, const ByteString& data,
+                  SourceLocation where = SourceLocation::current());
+  /// The length in bytes; the position is left where it was.
+  std::int32_t fileLength(FileNumber number, SourceLocation where = SourceLocation::current());
+  /// The next unread byte of an Input file, or nullopt when no byte is left.
+  std::optional<std::uint8_t> peekByte(FileNumber number,
+                                       SourceLocation where = SourceLocation::current());
+  /// Moves past the byte peekByte shows.
+  void takeByte(FileNumber number, SourceLocation where = SourceLocation::current());
+  /// Does nothing when the number is not open.
+  void closeFile(FileNumber number, SourceLocation where = SourceLocation::current());
+  /// Most recently opened first; the first failure stops the walk and raises.
+  void closeAllFiles(SourceLocation where = SourceLocation::current());
+  bool isOpen(FileNumber number) const;
+  /// The access granted to an open file (for tests and diagnostics).
+  std::optional<AccessMode> accessOf(FileNumber number) const;
+
+  /// The own name of the first plain file that `pattern` names ("*" and "?" allowed),
+  /// or empty when none does or the search fails. Never raises.
+  ByteString findFirstPlainFile(const ByteString& pattern);
+
+ private:
+  struct Table;
+  FileSystem& fileSystem_;
+  std::unique_ptr<Table> table_;
+};
+
+}  // namespace bbstime

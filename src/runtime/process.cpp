@@ -1,0 +1,46 @@
+#include "runtime/process.h"
+
+#include <cstdlib>
+
+namespace bbstime {
+
+namespace {
+
+volatile std::sig_atomic_t stopSignalSeen = 0;
+
+extern "C" void onStopSignal(int) { stopSignalSeen = 1; }
+
+constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+constexpr int firstIgnored = 4;
+
+}  // namespace
+
+SignalHandlers::SignalHandlers() {
+  static_assert(sizeof(handledSignals) / sizeof(handledSignals[0]) == handledCount);
+  for (int slot = 0; slot < handledCount; ++slot) {
+    struct sigaction action {};
+    action.sa_handler = slot < firstIgnored ? onStopSignal : SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(handledSignals[slot], &action, &saved_[slot]);
+  }
+}
+
+SignalHandlers::~SignalHandlers() {
+  for (int slot = 0; slot < handledCount; ++slot) {
+    sigaction(handledSignals[slot], &saved_[slot], nullptr);
+  }
+}
+
+bool stopRequested() { return stopSignalSeen != 0; }
+
+void setStopRequested(bool requested) { stopSignalSeen = requested ? 1 : 0; }
+
+bool memoryAvailable(std::size_t bytes) {
+  // Through a volatile pointer, so the compiler cannot drop the pair of calls.
+  void* volatile block = std::malloc(bytes);
+  if (block == nullptr) return false;
+  std::free(block);
+  return true;
+}
+
+}  // namespace bbstime

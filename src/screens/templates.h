@@ -1,0 +1,34 @@
+/// The template set: every listed screen loaded once at start-up, and the check that
+/// each stamped copy has its template's length.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "config/settings.h"
+#include "runtime/byte_string.h"
+#include "runtime/file_service.h"
+
+namespace bbstime {
+
+inline constexpr int maxTemplateBytes = 32000;
+
+struct Template {
+  ByteString name;     // as listed in templateNames
+  ByteString content;  // the file's first maxTemplateBytes bytes at most
+};
+
+/// In the order of templateNames; never changes after start-up.
+using TemplateSet = std::vector<Template>;
+
+/// outputPrefix followed directly by the template's name.
+ByteString stampedPath(const ByteString& outputPrefix, const Template& item);
+
+TemplateSet loadTemplates(FileService& files, const Settings& settings);
+/// 1 when some stamped copy differs in length from its template (the check stops
+/// there), else 0. Creates missing copies, empty, up to the first mismatch.
+std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates);
+/// Opens LOGIN.SCR of the current directory (creating it empty), reads and closes it.
+void probeLoginFile(FileService& files);
+
+}  // namespace bbstime

@@ -1,0 +1,101 @@
+/// Test doubles for the console and the clock: no terminal, no real time.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "runtime/clock.h"
+#include "runtime/console.h"
+
+namespace bbstime::testing {
+
+/// Counts flushes and keeps the last screen it was shown.
+class RecordingView : public ConsoleView {
+ public:
+  void flush(const ScreenState& screen) override {
+    ++flushes;
+    lastGrid = screen.grid;
+    lastMode = screen.displayMode;
+    cursorVisible = screen.cursorVisible;
+  }
+  void finish(const ScreenState&) override { finished = true; }
+
+  int flushes = 0;
+  Grid lastGrid{};
+  int lastMode = startUpDisplayMode;
+  bool cursorVisible = false;
+  bool finished = false;
+};
+
+/// Hands out queued keys, one per poll; never waits.
+class ScriptedKeys : public KeySource {
+ public:
+  ScriptedKeys() = default;
+  explicit ScriptedKeys(std::deque<ByteString> keys) : keys_(std::move(keys)) {}
+  void push(ByteString key) { keys_.push_back(std::move(key)); }
+  ByteString pollKey() override {
+    ++polls;
+    if (beforePoll) beforePoll(polls);
+    if (keys_.empty()) return {};
+    ByteString key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  void waitForKey(int) override { ++waits; }
+  bool inputEnded() const override { return ended && keys_.empty(); }
+
+  bool ended = false;
+  int polls = 0;
+  int waits = 0;
+  /// Called with the poll's number (from 1) before it answers; may push keys.
+  std::function<void(int)> beforePoll;
+
+ private:
+  std::deque<ByteString> keys_;
+};
+
+inline const ByteString altX = ByteString("\0\x2d", 2);
+
+/// Gives the readings of a script, one per call, repeating the last one.
+class ScriptedClock : public Clock {
+ public:
+  ScriptedClock() = default;
+  explicit ScriptedClock(std::vector<ClockReading> readings) : readings_(std::move(readings)) {}
+  void push(ClockReading reading) { readings_.push_back(reading); }
+  ClockReading now() override {
+    ++reads;
+    if (readings_.empty()) return {};
+    if (next_ < readings_.size()) return readings_[next_++];
+    return readings_.back();
+  }
+  int millisecondsToNextHundredth() override { return 10; }
+
+  int reads = 0;
+
+ private:
+  std::vector<ClockReading> readings_;
+  std::size_t next_ = 0;
+};
+
+/// A console on a RecordingView and ScriptedKeys, ready as start-up leaves it.
+struct TestConsole {
+  RecordingView view;
+  ScriptedKeys keys;
+  Console console{view, keys};
+  TestConsole() {
+    console.startConsole();
+    console.clearScreen();
+  }
+  /// The text of row `row` (1-based), columns `first` to `last`.
+  ByteString text(int row, int first = 1, int last = gridColumns) const {
+    ByteString out;
+    for (int column = first; column <= last; ++column) {
+      out += static_cast<char>(console.cell(row, column).character);
+    }
+    return out;
+  }
+};
+
+}  // namespace bbstime::testing
