@@ -1,0 +1,149 @@
+// The real program in a terminal and behind pipes: the live-time line, the ends
+// (Alt-X, termination signals, an error report) and what they hand back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <regex>
+
+#include "e2e/harness.h"
+
+namespace bbstime::e2e {
+namespace {
+
+// Seconds 10: the minute stays the same for the length of any of these tests.
+constexpr const char* steadyMinute = "@2026-12-21 14:34:10";
+
+class LiveClock : public ::testing::Test {
+ protected:
+  Launch launch(const std::string& format) {
+    scratch.write("TIME.INI", timeIni("OUT\\", format, "One", {}));
+    Launch l;
+    l.workDir = scratch.path();
+    l.fakeTime = steadyMinute;
+    return l;
+  }
+
+  Scratch scratch;
+};
+
+void expectColours(const PtySession& s, int row, int first, int last, int fg, int bg) {
+  for (int column = first; column <= last; ++column) {
+    EXPECT_EQ(s.foreground(row, column), fg) << "row " << row << " column " << column;
+    EXPECT_EQ(s.background(row, column), bg) << "row " << row << " column " << column;
+  }
+}
+
+/// What every normal end shares: the screen stays, the cursor shows again at the start
+/// of a row below the time lines, and the terminal settings are as they were.
+void expectHandedBack(PtySession& s, const std::string& liveLine) {
+  EXPECT_EQ(s.text(17, 30, 50), liveLine) << screenDump(s);
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_FALSE(s.altScreen());
+  auto [row, column] = s.cursor();
+  EXPECT_TRUE(row == 18 || row == 19) << "cursor row " << row;
+  EXPECT_EQ(column, 1);
+  EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()))
+      << "terminal settings differ after the end";
+}
+
+TEST_F(LiveClock, AltXEndsWithTheScreenAndTerminalHandedBack) {
+  PtySession s(launch("Military"));
+  const std::string liveLine = "Actual Time: 14:34   ";
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == liveLine; })) << screenDump(s);
+  expectColours(s, 17, 30, 50, 13, 0);
+  EXPECT_FALSE(s.cursorVisible()) << "the cursor is hidden while the clock runs";
+  EXPECT_FALSE(s.altScreen());
+  termios running = s.settingsNow();
+  EXPECT_FALSE(running.c_lflag & (ECHO | ICANON | ISIG)) << "keyboard not in raw mode";
+
+  s.send("\033x");
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  expectHandedBack(s, liveLine);
+}
+
+class EndSignal : public LiveClock, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndSignal, EndsLikeAltX) {
+  PtySession s(launch("Standard"));
+  const std::string liveLine = "Actual Time: 02:34 PM";
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == liveLine; })) << screenDump(s);
+  expectColours(s, 17, 30, 50, 13, 0);
+
+  s.signal(GetParam());
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  expectHandedBack(s, liveLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(LiveClock, LineViewPrintsTheTimeLinesAndEndsOnAltXFromAPipe) {
+  PipeSession s(launch("Standard"));
+  const std::string liveLine = std::string(29, ' ') + "Actual Time: 02:34 PM";
+  const std::string stampLine = std::string(29, ' ') + "Screen Time: 02:34 PM";
+  ASSERT_TRUE(s.waitFor([&] {
+    return s.hasLine([&](const std::string& l) { return l == liveLine; }) &&
+           s.hasLine([&](const std::string& l) { return l == stampLine; });
+  })) << s.output()
+      << s.errors();
+  EXPECT_EQ(s.output().find('\033'), std::string::npos) << "escape sequence in the line view";
+
+  s.send("\033x");
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << s.errors();
+}
+
+TEST_F(LiveClock, LineViewWithInputAtEndOfFileRunsUntilSigterm) {
+  PipeSession s(launch("Military"));
+  s.closeInput();
+  ASSERT_TRUE(s.waitFor([&] {
+    return s.hasLine([](const std::string& l) { return l.ends_with("Actual Time: 14:34"); });
+  })) << s.output()
+      << s.errors();
+  EXPECT_TRUE(s.running()) << "end of input must not end the clock";
+
+  s.signal(SIGTERM);
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << s.errors();
+}
+
+const std::regex errorReport53("Error 53 at pgm-ctr: [0-9]+ *");
+
+TEST_F(LiveClock, MissingTimeIniShowsErrorReportAndExitsWithItsCode) {
+  Launch l;
+  l.workDir = scratch.path();
+  l.fakeTime = steadyMinute;
+  PtySession s(l);
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 53) << describe(status);
+
+  const std::string report = s.text(2);
+  ASSERT_TRUE(std::regex_match(report, errorReport53)) << screenDump(s);
+  int reportEnd = static_cast<int>(report.find_last_not_of(' ')) + 1;
+  expectColours(s, 2, 1, reportEnd, 7, 0);
+  for (int row = 1; row <= 25; ++row)
+    if (row != 2) {
+      EXPECT_EQ(s.text(row), std::string(80, ' ')) << "row " << row << screenDump(s);
+    }
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.cursor(), (std::pair<int, int>{3, 1})) << "the prompt should start on a fresh line";
+  EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()));
+  EXPECT_FALSE(scratch.exists("LOGIN.SCR"));
+}
+
+TEST_F(LiveClock, MissingTimeIniInTheLineViewPrintsTheReport) {
+  Launch l;
+  l.workDir = scratch.path();
+  PipeSession s(l);
+  s.closeInput();
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 53) << describe(status);
+  EXPECT_TRUE(s.hasLine([](const std::string& l) { return std::regex_match(l, errorReport53); }))
+      << s.output() << s.errors();
+}
+
+}  // namespace
+}  // namespace bbstime::e2e
