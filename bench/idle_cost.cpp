@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   fs::path demo = argc > 2 ? fs::path(argv[2])
                            : fs::path(__FILE__).parent_path().parent_path() / "examples" / "demo";
   int seconds = argc > 3 ? std::atoi(argv[3]) : 20;
-  binary = fs::absolute(binary).string();
+  binary = fs::absolute(binary).lexically_normal().string();
   if (!fs::exists(binary) || !fs::is_directory(demo) || seconds <= 0) {
     std::fprintf(stderr, "usage: %s [binary [demo-dir [seconds]]]\n(binary %s, demo %s)\n", argv[0],
                  binary.c_str(), demo.c_str());

@@ -4,8 +4,6 @@
 #include <signal.h>
 #include <termios.h>
 
-#include <regex>
-
 #include "e2e/harness.h"
 
 namespace bbstime::e2e {
@@ -110,7 +108,15 @@ TEST_F(LiveClock, LineViewWithInputAtEndOfFileRunsUntilSigterm) {
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << s.errors();
 }
 
-const std::regex errorReport53("Error 53 at pgm-ctr: [0-9]+ *");
+/// "Error 53 at pgm-ctr: " and at least one digit, then nothing but blanks.
+bool isReport53(const std::string& text) {
+  const std::string head = "Error 53 at pgm-ctr: ";
+  if (!text.starts_with(head)) return false;
+  size_t digitsEnd = text.find_first_not_of("0123456789", head.size());
+  if (digitsEnd == head.size()) return false;
+  return digitsEnd == std::string::npos ||
+         text.find_first_not_of(' ', digitsEnd) == std::string::npos;
+}
 
 TEST_F(LiveClock, MissingTimeIniShowsErrorReportAndExitsWithItsCode) {
   Launch l;
@@ -121,7 +127,7 @@ TEST_F(LiveClock, MissingTimeIniShowsErrorReportAndExitsWithItsCode) {
   EXPECT_TRUE(status.exited && status.code == 53) << describe(status);
 
   const std::string report = s.text(2);
-  ASSERT_TRUE(std::regex_match(report, errorReport53)) << screenDump(s);
+  ASSERT_TRUE(isReport53(report)) << screenDump(s);
   int reportEnd = static_cast<int>(report.find_last_not_of(' ')) + 1;
   expectColours(s, 2, 1, reportEnd, 7, 0);
   for (int row = 1; row <= 25; ++row)
@@ -141,9 +147,43 @@ TEST_F(LiveClock, MissingTimeIniInTheLineViewPrintsTheReport) {
   s.closeInput();
   ExitStatus status = s.waitExit();
   EXPECT_TRUE(status.exited && status.code == 53) << describe(status);
-  EXPECT_TRUE(s.hasLine([](const std::string& l) { return std::regex_match(l, errorReport53); }))
+  EXPECT_TRUE(s.hasLine([](const std::string& l) { return isReport53(l); }))
       << s.output() << s.errors();
 }
+
+struct CommandLineCase {
+  std::string argument;
+  int status;
+  std::string inOutput;  ///< expected in standard output; "" = output must be empty
+};
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, AnswersWithoutStartingTheClock) {
+  Scratch scratch;
+  Launch l;
+  l.argv = {programPath(), GetParam().argument};
+  l.workDir = scratch.path();
+  PipeSession s(l);
+  s.closeInput();
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == GetParam().status) << describe(status);
+  if (GetParam().inOutput.empty()) {
+    EXPECT_EQ(s.output(), "");
+    EXPECT_EQ(s.lines().size(), 0U);
+    EXPECT_NE(s.errors().find("sage"), std::string::npos) << "no usage line: " << s.errors();
+  } else {
+    EXPECT_NE(s.output().find(GetParam().inOutput), std::string::npos) << s.output();
+  }
+  EXPECT_FALSE(scratch.exists("LOGIN.SCR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
+                         ::testing::Values(CommandLineCase{"--help", 0, "sage"},
+                                           CommandLineCase{"--version", 0, "3.1"},
+                                           CommandLineCase{"--bogus", 2, ""},
+                                           CommandLineCase{"TIME.INI", 2, ""}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace
 }  // namespace bbstime::e2e

@@ -168,6 +168,7 @@ TEST_F(ProblemScreen, CopyOfAnotherLengthShowsItAndAKeyEndsIt) {
 }
 
 TEST_F(ProblemScreen, NoCopiesCreatesTheFirstEmptyAndStopsThere) {
+  std::filesystem::create_directory(scratch.path() / "STAMPED");
   PtySession s(launch("FIVE", {"WELCOME.SCR", "GOODBYE.SCR"}));
   expectProblemScreen(s);
   s.send("\033OP");  // F1: an extended key ends it too
@@ -181,6 +182,19 @@ TEST_F(ProblemScreen, KeyTypedDuringStartUpEndsItAtOnce) {
   PtySession s(launch("FIVE", {"WELCOME.SCR"}));
   s.send("q");  // typed before the program has set up its keyboard
   expectEndedAfterProblem(s);
+  EXPECT_EQ(scratch.read("STAMPED/WELCOME.SCR"), "short");
+}
+
+TEST_F(ProblemScreen, LineViewWithInputAtEndOfFileEndsAtOnce) {
+  scratch.write("STAMPED/WELCOME.SCR", "short");
+  PipeSession s(launch("FIVE", {"WELCOME.SCR"}));
+  s.closeInput();
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 1) << describe(status) << s.errors();
+  for (const auto& text : problemLines)
+    EXPECT_TRUE(s.hasLine([&](const std::string& l) { return l == std::string(19, ' ') + text; }))
+        << text << "\n"
+        << s.output();
   EXPECT_EQ(scratch.read("STAMPED/WELCOME.SCR"), "short");
 }
 
