@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -58,6 +59,7 @@ struct Prepared {
   std::vector<std::string> argvStrings, envStrings;
   std::vector<char*> argv, envp;
   std::string workDir;
+  std::optional<unsigned long> fileSizeLimit;
 };
 
 Prepared prepare(const Launch& launch) {
@@ -92,6 +94,7 @@ Prepared prepare(const Launch& launch) {
   for (auto& s : p.envStrings) p.envp.push_back(s.data());
   p.envp.push_back(nullptr);
   p.workDir = launch.workDir.string();
+  p.fileSizeLimit = launch.fileSizeLimit;
   return p;
 }
 
@@ -102,6 +105,10 @@ Prepared prepare(const Launch& launch) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (!p.workDir.empty() && chdir(p.workDir.c_str()) != 0) _exit(126);
+  if (p.fileSizeLimit) {
+    rlimit limit{*p.fileSizeLimit, *p.fileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+  }
   execve(p.argv[0], p.argv.data(), p.envp.data());
   _exit(127);
 }
@@ -339,6 +346,10 @@ void PtySession::send(const std::string& bytes) {
   writeAll(master_, bytes);
 }
 
+void PtySession::scribble(const std::string& bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
 void PtySession::signal(int signalNumber) {
   if (!status_) ::kill(pid_, signalNumber);
 }
@@ -458,6 +469,11 @@ void PipeSession::send(const std::string& bytes) {
 void PipeSession::closeInput() {
   if (in_ >= 0) close(in_);
   in_ = -1;
+}
+
+void PipeSession::closeOutput() {
+  if (out_fd_ >= 0) close(out_fd_);
+  out_fd_ = -1;
 }
 
 void PipeSession::signal(int signalNumber) {

@@ -50,6 +50,7 @@ struct Launch {
   std::filesystem::path workDir;  ///< current directory of the child; empty = inherit
   std::string fakeTime;           ///< FAKETIME value ("@2026-12-21 14:34:58"); "" = real clock
   std::vector<std::pair<std::string, std::string>> extraEnv;
+  std::optional<unsigned long> fileSizeLimit;  ///< RLIMIT_FSIZE of the child, in bytes
 };
 
 /// How a process ended.
@@ -94,6 +95,9 @@ class PtySession {
   const std::string& output() const { return output_; }
 
   void send(const std::string& bytes);
+  /// Feeds `bytes` to the local screen only, as if the terminal had drawn them: spoils
+  /// the picture so a test can see whether the program draws it again.
+  void scribble(const std::string& bytes);
   void signal(int signalNumber);
   /// True while the child has not ended (reaps it when it has).
   bool running();
@@ -148,6 +152,8 @@ class PipeSession {
   void send(const std::string& bytes);
   /// Closes standard input: the program sees end of file.
   void closeInput();
+  /// Closes the reading end of standard output: the program's next write fails.
+  void closeOutput();
   void signal(int signalNumber);
   bool running();
   ExitStatus waitExit(Millis deadline = 10s);

@@ -108,6 +108,19 @@ TEST_F(LiveClock, LineViewWithInputAtEndOfFileRunsUntilSigterm) {
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << s.errors();
 }
 
+TEST_F(LiveClock, DumbTerminalGetsTheLineViewAndStillTakesAltX) {
+  Launch l = launch("Military");
+  l.extraEnv = {{"TERM", "dumb"}};
+  PtySession s(l);
+  ASSERT_TRUE(s.waitFor([&] { return s.output().find("Actual Time: 14:34") != std::string::npos; }))
+      << screenDump(s);
+  s.send("\033x");
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  EXPECT_EQ(s.output().find('\033'), std::string::npos) << "escape sequence in the line view";
+  EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()));
+}
+
 /// "Error 53 at pgm-ctr: " and at least one digit, then nothing but blanks.
 bool isReport53(const std::string& text) {
   const std::string head = "Error 53 at pgm-ctr: ";

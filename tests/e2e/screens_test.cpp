@@ -1,6 +1,7 @@
 // The real program's two screens: the whole status screen with its colours, the
 // problem screen on the alternate screen, hostile interval words and stray keys.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <set>
 
@@ -214,6 +215,37 @@ TEST_F(Screens, IntervalWordWithAnEscapeSequenceShowsAsGlyphs) {
   s.send("\033x");
   ExitStatus status = s.waitExit();
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+}
+
+TEST_F(Screens, ResizeSignalRedrawsTheWholeScreen) {
+  PtySession s(launch("FIVE"));
+  ASSERT_TRUE(s.waitFor([&] {
+    return s.text(22, 32, 47) == " Alt-X  To Quit " &&
+           s.text(17, 30, 50) == "Actual Time: 14:34   ";
+  })) << screenDump(s);
+  s.settle();
+  s.scribble("\033[0m\033[2J");  // the terminal lost its picture
+  ASSERT_EQ(s.text(8), std::string(80, ' '));
+
+  s.signal(SIGWINCH);
+  EXPECT_TRUE(s.waitFor([&] {
+    return s.text(8, 30, 49) == "Brelk BBS Local Time" &&
+           s.text(22, 32, 47) == " Alt-X  To Quit " && s.text(16, 33, 46) == "Interval: FIVE" &&
+           s.text(18, 30, 42) == "Screen Time: ";
+  })) << screenDump(s);
+  EXPECT_EQ(s.background(22, 32), 1);
+  s.send("\033x");
+  EXPECT_EQ(s.waitExit().code, 0);
+}
+
+TEST_F(Screens, NonUtf8LocaleShowsQuestionMarksForOtherBytes) {
+  Launch l = launch("\033[2J\260");
+  l.extraEnv = {{"LANG", "C"}};
+  PtySession s(l);
+  ASSERT_TRUE(s.waitFor([&] { return s.text(16, 33, 47) == "Interval: ?[2J?"; })) << screenDump(s);
+  EXPECT_EQ(s.text(8, 30, 49), "Brelk BBS Local Time");
+  s.send("\033x");
+  EXPECT_EQ(s.waitExit().code, 0);
 }
 
 TEST_F(Screens, AltYAndMinusDoNotEndTheProgramButAltXAfterThemDoes) {

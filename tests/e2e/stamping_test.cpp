@@ -1,5 +1,6 @@
 // The real program stamping a demo-like set of screens while the (faked) clock runs.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "e2e/harness.h"
 
@@ -66,6 +67,47 @@ TEST_F(Stamping, StampsAtOnceAndAgainWhenTheMinuteChanges) {
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
   EXPECT_TRUE(copiesShow(second));
   EXPECT_EQ(scratch.read("WELCOME.SCR"), welcome);
+}
+
+TEST_F(Stamping, LineViewWhoseOutputHasGoneKeepsStamping) {
+  Launch l;
+  l.workDir = scratch.path();
+  l.fakeTime = "@2026-12-21 14:34:58";
+  PipeSession s(l);
+  std::string first;
+  ASSERT_TRUE(s.waitFor([&] {
+    for (const std::string t : {"02:34 PM", "02:35 PM"})
+      if (copiesShow(t)) return first = t, true;
+    return false;
+  })) << s.output();
+  s.closeOutput();
+
+  const std::string second = nextMinute(first);
+  EXPECT_TRUE(s.waitFor([&] { return copiesShow(second); }, 20s))
+      << scratch.read("STAMPED/WELCOME.SCR").value_or("-") << s.errors();
+  ASSERT_TRUE(s.running()) << "a closed output pipe ended the program";
+  s.signal(SIGTERM);
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << s.errors();
+}
+
+TEST_F(Stamping, FileSizeLimitShowsAsDiskFull) {
+  const std::string big = std::string(150, '=') + "00:00 XX" + std::string(150, '=');
+  scratch.write("TIME.INI", timeIni("STAMPED\\", "Standard", "One", {"BIG.SCR"}));
+  scratch.write("BIG.SCR", big);
+  scratch.write("STAMPED/BIG.SCR", big);
+  Launch l;
+  l.workDir = scratch.path();
+  l.fakeTime = "@2026-12-21 09:05:10";
+  l.fileSizeLimit = 100;
+  PtySession s(l);
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 61) << describe(status) << screenDump(s);
+  bool reported = false;
+  for (int row = 1; row <= 25; ++row) reported |= s.text(row).starts_with("Error 61 at pgm-ctr: ");
+  EXPECT_TRUE(reported) << screenDump(s);
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()));
 }
 
 TEST_F(Stamping, CopyInAMissingDirectoryIsReportedWithItsCode) {
