@@ -271,9 +271,9 @@ int PtySession::onTermProp(VTermProp prop, VTermValue* value, void* self) {
 }
 
 bool PtySession::pump(Millis wait) {
-  pollfd p{master_, POLLIN, 0};
+  pollfd p{master_, POLLIN, 0};  // after a hang-up (fd -1) this only waits
   int ready = poll(&p, 1, static_cast<int>(wait.count()));
-  if (ready <= 0) return false;
+  if (ready <= 0 || master_ < 0) return false;
   char buffer[65536];
   ssize_t n = ::read(master_, buffer, sizeof buffer);
   if (n <= 0) return false;
@@ -344,6 +344,11 @@ std::pair<int, int> PtySession::cursor() const {
 
 void PtySession::send(const std::string& bytes) {
   writeAll(master_, bytes);
+}
+
+void PtySession::hangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 void PtySession::scribble(const std::string& bytes) {

@@ -99,6 +99,9 @@ class PtySession {
   /// the picture so a test can see whether the program draws it again.
   void scribble(const std::string& bytes);
   void signal(int signalNumber);
+  /// Closes the master side: the terminal goes away under the program (hang-up).
+  /// Nothing more is read afterwards.
+  void hangUp();
   /// True while the child has not ended (reaps it when it has).
   bool running();
   /// Reads the terminal until the child ends or `deadline` passes; then kills it.

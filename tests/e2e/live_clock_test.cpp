@@ -108,6 +108,15 @@ TEST_F(LiveClock, LineViewWithInputAtEndOfFileRunsUntilSigterm) {
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << s.errors();
 }
 
+TEST_F(LiveClock, TerminalThatGoesAwayEndsTheProgramNormally) {
+  PtySession s(launch("Military"));
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == "Actual Time: 14:34   "; }))
+      << screenDump(s);
+  s.hangUp();
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+}
+
 TEST_F(LiveClock, DumbTerminalGetsTheLineViewAndStillTakesAltX) {
   Launch l = launch("Military");
   l.extraEnv = {{"TERM", "dumb"}};

@@ -258,6 +258,13 @@ TEST_F(Screens, AltYAndMinusDoNotEndTheProgramButAltXAfterThemDoes) {
     s.settle();
     ASSERT_TRUE(s.running()) << "ended by the key bytes of length " << key.size();
   }
+  // ESC alone for longer than a key sequence takes is the Escape key; the x after it
+  // is a key of its own.
+  s.send("\033");
+  s.settle();
+  s.send("x");
+  s.settle();
+  ASSERT_TRUE(s.running()) << "a lone ESC and a later x were taken as Alt-X";
   EXPECT_EQ(s.text(17, 30, 50), liveLine) << screenDump(s);
   EXPECT_EQ(s.text(8, 30, 49), "Brelk BBS Local Time");
 

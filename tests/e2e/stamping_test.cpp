@@ -110,6 +110,30 @@ TEST_F(Stamping, FileSizeLimitShowsAsDiskFull) {
   EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()));
 }
 
+TEST(BundledDemo, PassesTheCheckAndStampsBothScreens) {
+  const std::filesystem::path demo =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples/demo";
+  ASSERT_TRUE(std::filesystem::is_directory(demo)) << demo;
+  Scratch scratch;
+  std::filesystem::copy(demo, scratch.path(), std::filesystem::copy_options::recursive);
+  const std::string welcome = scratch.read("WELCOME.SCR").value();
+  const std::string goodbye = scratch.read("GOODBYE.SCR").value();
+  ASSERT_NE(welcome.find("00:00 XX"), std::string::npos);
+  ASSERT_NE(goodbye.find("00:00 XX"), std::string::npos);
+
+  Launch l;
+  l.workDir = scratch.path();
+  l.fakeTime = "@2026-12-21 21:07:10";
+  PtySession s(l);
+  ASSERT_TRUE(s.waitFor([&] {
+    return scratch.read("STAMPED/WELCOME.SCR") == stamped(welcome, "09:07 PM") &&
+           scratch.read("STAMPED/GOODBYE.SCR") == stamped(goodbye, "09:07 PM");
+  })) << screenDump(s);
+  EXPECT_EQ(s.text(16, 33, 45), "Interval: ONE");
+  s.send("\033x");
+  EXPECT_EQ(s.waitExit().code, 0);
+}
+
 TEST_F(Stamping, CopyInAMissingDirectoryIsReportedWithItsCode) {
   scratch.write("TIME.INI", timeIni("NOWHERE\\", "Standard", "One", {"WELCOME.SCR"}));
   Launch l;
