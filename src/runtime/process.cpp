@@ -1,6 +1,10 @@
 #include "runtime/process.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace bbstime {
 
@@ -41,6 +45,18 @@ bool memoryAvailable(std::size_t bytes) {
   if (block == nullptr) return false;
   std::free(block);
   return true;
+}
+
+void writeStartUpRefusal(const char* text) {
+  const char* next = text;
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t written = write(STDOUT_FILENO, next, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
 }
 
 }  // namespace bbstime
