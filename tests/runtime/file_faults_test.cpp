@@ -127,6 +127,21 @@ TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIs
   EXPECT_EQ(dir.read("COPY.SCR"), "0123456789abc");
 }
 
+TEST_F(FileFaultTest, UnreadableDirectoriesAreWalkedUnderTheirPreparedNames) {
+  dir.write("SUB/CFG.INI", "c");
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  files.openFile("sub\\cfg.ini", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), 'c');
+  files.closeFile(1);
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  EXPECT_EQ(raisedBy([&] { files.openFile("SUB\\NONE.INI", FileMode::Input, 1, 128); }), 53);
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  EXPECT_EQ(raisedBy([&] { files.openFile("NODIR\\CFG.INI", FileMode::Input, 1, 128); }), 76);
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  EXPECT_EQ(raisedBy([&] { files.openFile("NODIR\\CFG.INI", FileMode::Binary, 1, 128); }), 76);
+  EXPECT_FALSE(dir.exists("NODIR"));
+}
+
 TEST_F(FileFaultTest, FailuresAfterTheOpenRemoveTheEntryAndTheDescriptor) {
   dir.write("TIME.INI", "content");
   struct Step {
