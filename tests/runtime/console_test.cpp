@@ -61,7 +61,8 @@ TEST(Console, PrintWrapsWholeItemsAndDefersTheBottomScroll) {
     t.console.moveCursor(3, 70);
     t.console.printText(ByteString(100, 'b'));
     EXPECT_EQ(t.text(3, 70, 80), ByteString(11, 'b'));
-    EXPECT_EQ(t.text(4, 1, 89), ByteString(89, 'b'));
+    EXPECT_EQ(t.text(4), ByteString(80, 'b'));
+    EXPECT_EQ(t.text(5, 1, 10), ByteString(9, 'b') + ' ');
   }
   {
     TestConsole t;
