@@ -39,44 +39,10 @@ bool inByteRange(char c, int low, int high) {
   return byte >= low && byte <= high;
 }
 
-// The key of "CSI number ~", 0 when none.
-int tildeScanCode(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return 71;  // Home
-    case 4:
-    case 8:
-      return 79;  // End
-    case 2:
-      return 82;
-    case 3:
-      return 83;
-    case 5:
-      return 73;
-    case 6:
-      return 81;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-      return 59 + number - 11;
-    case 15:
-      return 63;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return 64 + number - 17;
-    case 23:
-      return 133;
-    case 24:
-      return 134;
-    default:
-      return 0;
-  }
-}
+// The scan code of "CSI number ~" by number, 0 when none: Home 1 and 7, Ins 2, Del 3,
+// End 4 and 8, PgUp 5, PgDn 6, F1-F12 from 11.
+constexpr std::uint8_t tildeScanCodes[25] = {0,  71, 82, 83, 79, 73, 81, 71, 79, 0, 0,   59, 60,
+                                             61, 62, 63, 0,  64, 65, 66, 67, 68, 0, 133, 134};
 
 // The key of a final byte with no parameters (CSI or SS3), 0 when none.
 int plainFinalScanCode(char final, bool ss3) {
@@ -180,7 +146,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view bytes, bool timedOut)
                            [](char c) { return c >= '0' && c <= '9'; })) {
       int number = 0;
       for (char c : parameters) number = number * 10 + (c - '0');
-      scanCode = tildeScanCode(number);
+      if (number < 25) scanCode = tildeScanCodes[number];
     }
     if (scanCode == 0) return {Kind::ignored, i + 1, {}};
     return {Kind::key, i + 1, extended(scanCode)};
