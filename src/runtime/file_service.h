@@ -61,4 +61,8 @@ class FileService {
   std::unique_ptr<Table> table_;
 };
 
+/// The ErrorCode for a failed system call's errno. `inWrite`: the call was a write, where
+/// a full disk (ENOSPC, EDQUOT, EFBIG) means fewer bytes written than given.
+ErrorCode errorCodeForErrno(int errnum, bool inWrite = false);
+
 }  // namespace bbstime
