@@ -34,7 +34,7 @@ class FileServiceTest : public ::testing::Test {
 };
 
 TEST_F(FileServiceTest, BinaryOpenCreatesAnEmptyFileEvenWhenClosedAtOnce) {
-  files.openFile("NEW.SCR", FileMode::Binary, 1, 128);
+  files.openFile("new.scr", FileMode::Binary, 1, 128);
   EXPECT_EQ(files.accessOf(1), AccessMode::ReadWrite);
   files.closeFile(1);
   ASSERT_TRUE(dir.exists("NEW.SCR"));
@@ -142,6 +142,81 @@ TEST_F(FileServiceTest, SecondOpenOfANumberRaises55AndKeepsTheFirst) {
   EXPECT_EQ(raisedBy([&] { files.openFile("B", FileMode::Binary, 1, 128); }), 55);
   EXPECT_FALSE(dir.exists("B"));
   EXPECT_EQ(files.readBytes(1, 10), "first");
+}
+
+TEST_F(FileServiceTest, ExactNameWinsElseTheFirstInByteOrder) {
+  dir.write("ReadMe", "mixed");
+  dir.write("README", "upper");
+  dir.write("readme", "lower");
+  files.openFile("readme", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), 'u');
+  files.closeFile(1);
+  std::filesystem::remove(dir / "README");
+  files.openFile("readme", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), 'm');  // "ReadMe" sorts before "readme"
+}
+
+TEST_F(FileServiceTest, PathsAreUsedWholeAndBothSeparatorsWork) {
+  const std::string deep = std::string(200, 'D') + "/" + std::string(100, 'E');
+  dir.write(deep + "/LONG.SCR", "whole path");
+  const ByteString path = std::string(200, 'd') + "\\" + std::string(100, 'e') + "/long.scr";
+  ASSERT_GT(path.size(), 255u);
+  files.openFile(path, FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.readBytes(1, 100), "whole path");
+  files.closeFile(1);
+  // A name too long for the file system fails as the system says.
+  EXPECT_EQ(raisedBy([&] { files.openFile(std::string(300, 'N'), FileMode::Binary, 1, 128); }), 76);
+}
+
+TEST_F(FileServiceTest, DirectoryOpensAsAccessDenied) {
+  std::filesystem::create_directory(dir / "SUB");
+  EXPECT_EQ(raisedBy([&] { files.openFile("sub", FileMode::Binary, 1, 128); }), 75);
+  EXPECT_EQ(raisedBy([&] { files.openFile("SUB\\", FileMode::Binary, 1, 128); }), 75);
+  EXPECT_EQ(raisedBy([&] { files.openFile("SUB", FileMode::Input, 1, 128); }), 75);
+  EXPECT_FALSE(files.isOpen(1));
+}
+
+TEST_F(FileServiceTest, SamePathMayBeOpenUnderTwoNumbers) {
+  dir.write("SHARED", "abc");
+  files.openFile("SHARED", FileMode::Binary, 1, 128);
+  files.openFile("shared", FileMode::Binary, 2, 128);
+  files.writeBytes(1, "X");
+  EXPECT_EQ(files.readBytes(2, 3), "Xbc");
+}
+
+TEST_F(FileServiceTest, ModeMismatchesAndLimits) {
+  dir.write("F", "data");
+  files.openFile("F", FileMode::Input, 1, 128);
+  EXPECT_EQ(raisedBy([&] { files.readBytes(1, 1); }), 54);
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "x"); }), 54);
+  EXPECT_EQ(files.fileLength(1), 4);
+  files.openFile("F", FileMode::Binary, 2, 0);  // Binary ignores the record length
+  EXPECT_EQ(raisedBy([&] { files.peekByte(2); }), 54);
+  EXPECT_EQ(raisedBy([&] { files.takeByte(2); }), 54);
+  EXPECT_EQ(raisedBy([&] { files.readBytes(2, 32751); }), 15);
+  EXPECT_EQ(files.readBytes(2, 32750), "data");
+  EXPECT_EQ(raisedBy([&] { files.peekByte(3); }), 52);
+}
+
+TEST_F(FileServiceTest, DevicePrefixes) {
+  for (const char* device :
+       {"NULL:", "kybd:", "SCRN:", "CONS:", "LPT1:", "lpt3:", "COM1:", "COM4:X", "NULL:ANYTHING"}) {
+    EXPECT_EQ(raisedBy([&] { files.openFile(device, FileMode::Binary, 1, 128); }), 54) << device;
+    EXPECT_FALSE(files.isOpen(1));
+  }
+  files.openFile("null:", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), std::nullopt);
+  EXPECT_EQ(files.fileLength(1), 0);
+  files.closeFile(1);
+  EXPECT_EQ(raisedBy([&] { files.openFile("COM2:", FileMode::Input, 1, 128); }), 68);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
+}
+
+TEST_F(FileServiceTest, CharacterDeviceHasLengthZeroAndAFullDeviceGives61) {
+  files.openFile("/dev/full", FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.fileLength(1), 0);
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "stamp"); }), 61);
+  files.closeFile(1);
 }
 
 TEST_F(FileServiceTest, ClosingANumberNotOpenDoesNothing) {
