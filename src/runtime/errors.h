@@ -51,7 +51,9 @@ inline constexpr int programTooBig = 7;
 
 /// The place a failing call was made from; the same place gives the same number in
 /// every run of one build. 0 means no place is known.
-inline std::uint32_t errorLocation(const SourceLocation& where) { return where.line(); }
+inline std::uint32_t errorLocation(const SourceLocation& where) {
+  return where.line();
+}
 
 /// Thrown by raiseError; caught only by runProgram.
 class RaisedError : public std::exception {

@@ -12,7 +12,9 @@ namespace {
 
 volatile std::sig_atomic_t stopSignalSeen = 0;
 
-extern "C" void onStopSignal(int) { stopSignalSeen = 1; }
+extern "C" void onStopSignal(int) {
+  stopSignalSeen = 1;
+}
 
 constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 constexpr int firstIgnored = 4;
@@ -35,9 +37,13 @@ SignalHandlers::~SignalHandlers() {
   }
 }
 
-bool stopRequested() { return stopSignalSeen != 0; }
+bool stopRequested() {
+  return stopSignalSeen != 0;
+}
 
-void setStopRequested(bool requested) { stopSignalSeen = requested ? 1 : 0; }
+void setStopRequested(bool requested) {
+  stopSignalSeen = requested ? 1 : 0;
+}
 
 bool memoryAvailable(std::size_t bytes) {
   // Through a volatile pointer, so the compiler cannot drop the pair of calls.
