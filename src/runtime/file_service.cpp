@@ -207,7 +207,14 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
     }
   } else {
     const auto opened = fileSystem_.open(target, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
-    if (!opened.ok()) fail(errorCodeForErrno(opened.error));
+    if (!opened.ok()) {
+      // A directory the listing could not see into may be the missing part.
+      if (opened.error == ENOENT && !native.directory.empty() &&
+          fileSystem_.stat(native.directory).error == ENOENT) {
+        fail(error::pathNotFound);
+      }
+      fail(errorCodeForErrno(opened.error));
+    }
     entry->handle = opened.value;
     entry->access = AccessMode::ReadOnly;
   }

@@ -28,6 +28,10 @@ class FileService {
   FileService(const FileService&) = delete;
   FileService& operator=(const FileService&) = delete;
 
+  /// Binary: ReadWrite, else WriteOnly, else ReadOnly; a missing file is created empty
+  /// under its upper-case name, nothing is truncated. Input: ReadOnly, the file must
+  /// exist; recordLength (1 to 32767) is its read buffer. Of the device prefixes only
+  /// "NULL:" exists, for Input, and reads as empty; the others raise 68 in Input mode.
   void openFile(const ByteString& path, FileMode mode, FileNumber number, int recordLength,
                 SourceLocation where = SourceLocation::current());
   /// At most `count` bytes from the current position; fewer (or none) at the end.

@@ -2,11 +2,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -127,6 +129,21 @@ TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIs
   EXPECT_EQ(dir.read("COPY.SCR"), "0123456789abc");
 }
 
+TEST_F(FileFaultTest, UnreadableDirectoriesAreWalkedUnderTheirPreparedNames) {
+  dir.write("SUB/CFG.INI", "c");
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  files.openFile("sub\\cfg.ini", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), 'c');
+  files.closeFile(1);
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  EXPECT_EQ(raisedBy([&] { files.openFile("SUB\\NONE.INI", FileMode::Input, 1, 128); }), 53);
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  EXPECT_EQ(raisedBy([&] { files.openFile("NODIR\\CFG.INI", FileMode::Input, 1, 128); }), 76);
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  EXPECT_EQ(raisedBy([&] { files.openFile("NODIR\\CFG.INI", FileMode::Binary, 1, 128); }), 76);
+  EXPECT_FALSE(dir.exists("NODIR"));
+}
+
 TEST_F(FileFaultTest, FailuresAfterTheOpenRemoveTheEntryAndTheDescriptor) {
   dir.write("TIME.INI", "content");
   struct Step {
@@ -183,6 +200,36 @@ TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
   fs.failNext(SysCall::close, EBADF);
   EXPECT_EQ(raisedBy([&] { files.closeFile(1); }), 51);
   EXPECT_FALSE(files.isOpen(1));
+}
+
+// A file-size limit cuts the write short and then refuses it: that is a full disk.
+TEST(FileServiceLimits, FileSizeLimitGives61) {
+  TempDir dir;
+  ScopedChdir inDir(dir.path());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{10, 10};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(99);
+    int status = 0;
+    try {
+      PosixFileSystem fs;
+      FileService files(fs);
+      files.openFile("LIMITED.SCR", FileMode::Binary, 1, 128);
+      if (raisedBy([&] { files.writeBytes(1, std::string(25, 'x')); }) != 61) status = 10;
+      files.closeFile(1);
+    } catch (...) {
+      status = 11;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot set a file-size limit here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.read("LIMITED.SCR"), std::string(10, 'x'));  // the partial write was kept
 }
 
 // A file the running user may not write, opened by a process that really lacks the

@@ -131,7 +131,8 @@ TEST_F(FileSearchTest, SearchFindsPlainVisibleFilesOnly) {
 
 TEST_F(FileSearchTest, SearchOfAnAbsoluteDirectoryAndOfDevicesFindsNothingElse) {
   EXPECT_EQ(files.findFirstPlainFile("/DEV/NULL"), "");
-  EXPECT_EQ(files.findFirstPlainFile("/dev/"), "");
+  EXPECT_EQ(files.findFirstPlainFile("/dev/full"), "");
+  EXPECT_EQ(files.findFirstPlainFile("/DEV/ZER?"), "");
   dir.write("ONLY.TXT", "");
   EXPECT_EQ(files.findFirstPlainFile(dir.path().string() + "/"), "ONLY.TXT");
 }
