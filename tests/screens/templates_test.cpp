@@ -132,12 +132,16 @@ TEST_F(TemplatesTest, WithNoCopiesCreatesThemUpToTheFirstNonEmptyTemplate) {
   std::filesystem::create_directory(dir / "OUT");
   const Settings settings = settingsFor("OUT/", {"E1.SCR", "E2.SCR", "FULL.SCR", "LATER.SCR"});
   const TemplateSet set = loadTemplates(files, settings);
+  fileSystem.log.clear();
   EXPECT_EQ(checkSizes(files, settings, set), 1);
   for (const char* created : {"OUT/E1.SCR", "OUT/E2.SCR", "OUT/FULL.SCR"}) {
     ASSERT_TRUE(dir.exists(created)) << created;
     EXPECT_EQ(std::filesystem::file_size(dir / created), 0u) << created;
   }
   EXPECT_FALSE(dir.exists("OUT/LATER.SCR"));
+  for (const std::string& call : fileSystem.log) {
+    EXPECT_EQ(call.find("LATER"), std::string::npos) << call;
+  }
   EXPECT_EQ(dir.read("FULL.SCR"), "x 00:00 XX");
 }
 
