@@ -37,7 +37,9 @@ std::vector<std::string> splitComponents(std::string_view rest) {
   return components;
 }
 
-NativePath walk(FileSystem& fileSystem, const ByteString& prepared, bool resolveLast) {
+enum class Lookup { none, directories, all };
+
+NativePath walk(FileSystem& fileSystem, const ByteString& prepared, Lookup lookup) {
   NativePath result;
   std::string_view rest = prepared;
   if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') {
@@ -60,7 +62,7 @@ NativePath walk(FileSystem& fileSystem, const ByteString& prepared, bool resolve
 
   for (const std::string& component : components) {
     std::string entry = component;
-    if (component != "." && component != "..") {
+    if (lookup != Lookup::none && component != "." && component != "..") {
       int listError = 0;
       const auto found = findEntry(fileSystem, result.directory, component, &listError);
       if (found) {
@@ -74,7 +76,7 @@ NativePath walk(FileSystem& fileSystem, const ByteString& prepared, bool resolve
     result.directory = joinNative(result.directory, entry);
   }
 
-  if (resolveLast && !result.name.empty()) {
+  if (lookup == Lookup::all && !result.name.empty()) {
     if (result.name == "." || result.name == "..") {
       result.nameFound = true;
     } else if (const auto found = findEntry(fileSystem, result.directory, result.name)) {
@@ -119,11 +121,15 @@ std::string NativePath::full() const {
 }
 
 NativePath resolveDosPath(FileSystem& fileSystem, const ByteString& prepared) {
-  return walk(fileSystem, prepared, true);
+  return walk(fileSystem, prepared, Lookup::all);
+}
+
+NativePath exactDosPath(FileSystem& fileSystem, const ByteString& prepared) {
+  return walk(fileSystem, prepared, Lookup::none);
 }
 
 NativePath locateDosPath(FileSystem& fileSystem, const ByteString& prepared) {
-  return walk(fileSystem, prepared, false);
+  return walk(fileSystem, prepared, Lookup::directories);
 }
 
 std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& directory,

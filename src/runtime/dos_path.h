@@ -41,6 +41,10 @@ struct NativePath {
 /// Resolves every component; a missing last one keeps its prepared name.
 NativePath resolveDosPath(FileSystem& fileSystem, const ByteString& prepared);
 
+/// Every component exactly as prepared, with no lookup: where an exact match, which
+/// always wins, would lead. Only the drive is mapped.
+NativePath exactDosPath(FileSystem& fileSystem, const ByteString& prepared);
+
 /// Resolves the directories only; the last component is returned as prepared (for a
 /// name pattern).
 NativePath locateDosPath(FileSystem& fileSystem, const ByteString& prepared);

@@ -185,14 +185,31 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
     return;
   }
 
-  const NativePath native = resolveDosPath(fileSystem_, prepared);
+  // An exact match always wins, so a path that opens as prepared needs no directory
+  // listing; only a name missing in that form is looked up without regard to case.
+  NativePath native = exactDosPath(fileSystem_, prepared);
   if (native.problem == PathProblem::unmappedDrive) fail(error::deviceUnavailable);
-  if (native.problem == PathProblem::missingDirectory) fail(error::pathNotFound);
+  const AccessMode firstAccess =
+      mode == FileMode::Binary ? AccessMode::ReadWrite : AccessMode::ReadOnly;
+  const auto direct =
+      fileSystem_.open(native.full(), accessFlags(firstAccess) | O_CLOEXEC | O_NOCTTY, 0);
+  const bool missingAsPrepared = direct.error == ENOENT || direct.error == ENOTDIR;
+  if (direct.ok()) {
+    entry->handle = direct.value;
+    entry->access = firstAccess;
+  } else if (missingAsPrepared) {
+    native = resolveDosPath(fileSystem_, prepared);
+    if (native.problem == PathProblem::missingDirectory) fail(error::pathNotFound);
+  }
   const std::string target = native.full();
 
-  if (mode == FileMode::Binary) {
-    OpenAttempt attempt;
+  if (entry->handle >= 0) {
+    // Opened as prepared.
+  } else if (mode == FileMode::Binary) {
+    OpenAttempt attempt{-1, direct.error, false};
     for (AccessMode access : {AccessMode::ReadWrite, AccessMode::WriteOnly, AccessMode::ReadOnly}) {
+      // The exact path's refusal already answered for ReadWrite.
+      if (access == AccessMode::ReadWrite && !missingAsPrepared) continue;
       attempt = openOrCreate(fileSystem_, target, access);
       if (attempt.error == 0) {
         entry->handle = attempt.handle;
@@ -206,7 +223,8 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
                                                        : errorCodeForErrno(attempt.error));
     }
   } else {
-    const auto opened = fileSystem_.open(target, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    const auto opened =
+        missingAsPrepared ? fileSystem_.open(target, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0) : direct;
     if (!opened.ok()) {
       // A directory the listing could not see into may be the missing part.
       if (opened.error == ENOENT && !native.directory.empty() &&
@@ -225,10 +243,7 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
   if (status.value.kind == FileStatus::Kind::directory) fail(errorCodeForErrno(EISDIR));
   entry->device = status.value.kind == FileStatus::Kind::characterDevice;
 
-  if (!entry->device) {
-    const auto positioned = fileSystem_.seek(entry->handle, 0, SEEK_SET);
-    if (!positioned.ok() && positioned.error != ESPIPE) fail(errorCodeForErrno(positioned.error));
-  }
+  // A new descriptor stands at byte 0 already.
   if (mode == FileMode::Input) {
     const auto got =
         readOnce(fileSystem_, entry->handle, entry->buffer.data(), entry->buffer.size());

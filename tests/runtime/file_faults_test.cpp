@@ -89,7 +89,9 @@ TEST_F(FileFaultTest, ErrnoTableOnOpen) {
       {EWOULDBLOCK, 70}, {ENOSPC, 75},  {EOVERFLOW, 75},    {EFAULT, 75}, {ECONNRESET, 75},
   };
   for (const ErrnoCase& c : cases) {
-    fs.failNext(SysCall::open, c.errnum);
+    // A name missing as prepared is looked up and opened a second time.
+    const bool missing = c.errnum == ENOENT || c.errnum == ENOTDIR;
+    fs.failNext(SysCall::open, c.errnum, missing ? 2 : 1);
     EXPECT_EQ(raisedBy([&] { files.openFile("TIME.INI", FileMode::Input, 1, 128); }), c.code)
         << "errno " << c.errnum;
     EXPECT_FALSE(files.isOpen(1));
@@ -154,7 +156,6 @@ TEST_F(FileFaultTest, FailuresAfterTheOpenRemoveTheEntryAndTheDescriptor) {
   };
   const Step steps[] = {
       {SysCall::fstat, EIO, FileMode::Binary, 72},
-      {SysCall::seek, EINVAL, FileMode::Binary, 75},
       {SysCall::read, EIO, FileMode::Input, 72},
       {SysCall::read, EISDIR, FileMode::Input, 75},
   };
