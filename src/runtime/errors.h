@@ -12,7 +12,23 @@
 namespace bbstime {
 
 using ErrorCode = int;
+
+#if defined(__cpp_lib_source_location)
 using SourceLocation = std::source_location;
+#else
+// Stand-in for analysis tools whose compiler lacks std::source_location.
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(std::uint_least32_t line = __builtin_LINE()) {
+    return SourceLocation(line);
+  }
+  constexpr std::uint_least32_t line() const { return line_; }
+
+ private:
+  constexpr explicit SourceLocation(std::uint_least32_t line) : line_(line) {}
+  std::uint_least32_t line_;
+};
+#endif
 
 namespace error {
 inline constexpr ErrorCode badArgument = 5;

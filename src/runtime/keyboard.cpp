@@ -80,7 +80,7 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMilliseconds) {
 
 KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view bytes, bool timedOut) const {
   const auto lead = static_cast<unsigned char>(bytes[0]);
-  const Step itself{Kind::key, 1, ByteString(1, bytes[0])};
+  Step itself{Kind::key, 1, ByteString(1, bytes[0])};
   std::size_t length = 0;
   char32_t codePoint = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -109,8 +109,8 @@ KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view bytes, bool timedOut) c
 }
 
 KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view bytes, bool timedOut) const {
-  const Step escapeKey{Kind::key, 1, ByteString(1, escape)};
-  const Step needMore{Kind::needMore, 0, {}};
+  Step escapeKey{Kind::key, 1, ByteString(1, escape)};
+  Step needMore{Kind::needMore, 0, {}};
   if (bytes.size() == 1) return timedOut ? escapeKey : needMore;
   const char second = bytes[1];
   if (second == '[' || second == 'O') {

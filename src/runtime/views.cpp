@@ -56,7 +56,7 @@ void appendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
 
 TerminalView::TerminalView(OutputSink& out, bool utf8, TerminalFlags* flags)
     : out_(out), utf8_(utf8), flags_(flags) {
-  buffer_.reserve(64 * 1024);
+  buffer_.reserve(std::size_t{64} * 1024);
 }
 
 void TerminalView::moveTo(int row, int column) {

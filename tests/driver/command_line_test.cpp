@@ -25,7 +25,9 @@ Answer answer(std::vector<const char*> args) {
   return result;
 }
 
-TEST(CommandLine, NoArgumentRunsTheProgram) { EXPECT_EQ(answer({}).status, std::nullopt); }
+TEST(CommandLine, NoArgumentRunsTheProgram) {
+  EXPECT_EQ(answer({}).status, std::nullopt);
+}
 
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   const Answer help = answer({"--help"});

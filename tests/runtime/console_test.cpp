@@ -14,8 +14,12 @@ TEST(Console, SetColorsWorkedValues) {
     TextAttribute start, expected;
   };
   const Case cases[] = {
-      {13, 0, 0x07, 0x0D}, {14, std::nullopt, 0x0D, 0x0E}, {15, 4, 0x07, 0x4F},
-      {20, std::nullopt, 0x07, 0x84}, {std::nullopt, 12, 0x07, 0x47}, {13, std::nullopt, 0x84, 0x0D},
+      {13, 0, 0x07, 0x0D},
+      {14, std::nullopt, 0x0D, 0x0E},
+      {15, 4, 0x07, 0x4F},
+      {20, std::nullopt, 0x07, 0x84},
+      {std::nullopt, 12, 0x07, 0x47},
+      {13, std::nullopt, 0x84, 0x0D},
   };
   for (const auto& c : cases) {
     TestConsole t;
