@@ -13,10 +13,10 @@ namespace bbstime {
 inline constexpr int maxTemplateNames = 100;
 
 struct Settings {
-  ByteString outputPrefix;                 // item 2, exactly as read
-  ByteString timeFormat;                   // item 4, upper-cased
-  ByteString interval;                     // item 6, upper-cased
-  std::vector<ByteString> templateNames;   // upper-cased, existing plain files, at most 100
+  ByteString outputPrefix;                // item 2, exactly as read
+  ByteString timeFormat;                  // item 4, upper-cased
+  ByteString interval;                    // item 6, upper-cased
+  std::vector<ByteString> templateNames;  // upper-cased, existing plain files, at most 100
 };
 
 /// Reads TIME.INI of the current directory under FileNumber 1.

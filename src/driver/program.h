@@ -41,6 +41,9 @@ int runProgram();
 int runProgram(Services& services);
 /// Runs passes until the program ends (always by throwing ProgramEnd or RaisedError).
 [[noreturn]] void runClockLoop(ProgramState& state, Services& services);
+/// The error report: the start-up display again, attribute 7, a line end, then
+/// "Error" and the code (and the location when known) with no line end after it.
+void writeErrorReport(Console& console, ErrorCode code, std::uint32_t location);
 /// Row 17 from column 30: "Actual Time: " and the time, in colour 13.
 void drawLiveTime(Console& console, const ByteString& timeText);
 

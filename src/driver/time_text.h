@@ -20,12 +20,19 @@ struct FormattedTime {
 ByteString clockText(const ClockReading& reading);
 /// clockText of one reading of the clock.
 ByteString timeOfDayText(Clock& clock);
+/// The first (leftPart) or last (rightPart) `count` bytes, the whole text when it is
+/// shorter. Raises 5 for a negative count.
 ByteString leftPart(const ByteString& text, std::int16_t count);
 ByteString rightPart(const ByteString& text, std::int16_t count);
 /// The decimal number at the start of `text` after blanks, tabs and line feeds; 0 when
-/// it holds no digits.
+/// it holds no digits. An exponent (E, e, D or d) counts only when digits follow it.
+/// A value too large for a double gives infinity, one too small gives 0.
 double numberValue(const ByteString& text);
-/// " 7", " 11.8", " .05", "-2"; raises 6 for a value that is not finite.
+/// " 7", " 11.8", " .05", "-2": a sign byte, then 7 significant digits at most (the
+/// value cut to 18 digits, then rounded on the 8th), trailing zeros dropped. Values
+/// with more than 7 digits before or after the point take the exponent form: one
+/// digit, the rest after a point, then E, the sign and two or three digits
+/// (" 1E+08", "-2.5E-12"). Raises 6 for a value that is not finite.
 ByteString numberText(double value, SourceLocation where = SourceLocation::current());
 FormattedTime formatTimeText(const ClockReading& reading, const ByteString& timeFormat);
 FormattedTime formatTimeText(Clock& clock, const ByteString& timeFormat);

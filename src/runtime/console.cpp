@@ -5,7 +5,9 @@
 namespace bbstime {
 
 namespace {
-bool inRange(int value, int low, int high) { return value >= low && value <= high; }
+bool inRange(int value, int low, int high) {
+  return value >= low && value <= high;
+}
 }  // namespace
 
 void Console::startConsole() {
@@ -41,8 +43,8 @@ void Console::setColors(std::optional<int> foreground, std::optional<int> backgr
   if (foreground) {
     if (!inRange(*foreground, 0, 31)) raiseError(error::badArgument, where);
     const bool blinking = *foreground >= 16;
-    currentAttribute_ = static_cast<TextAttribute>((currentAttribute_ & 0x70) | (*foreground & 0x0F) |
-                                                   (blinking ? 0x80 : 0));
+    currentAttribute_ = static_cast<TextAttribute>((currentAttribute_ & 0x70) |
+                                                   (*foreground & 0x0F) | (blinking ? 0x80 : 0));
   }
   if (background) {
     if (!inRange(*background, 0, 15)) raiseError(error::badArgument, where);
@@ -121,14 +123,20 @@ void Console::restoreDisplay() {
   cursorVisible_ = true;
 }
 
-void Console::resetConsole() { currentAttribute_ = startAttribute; }
+void Console::resetConsole() {
+  currentAttribute_ = startAttribute;
+}
 
 ScreenState Console::screenState() const {
   return ScreenState{grid_, displayMode_, cursorRow_, cursorColumn_, cursorVisible_};
 }
 
-void Console::flush() { view_.flush(screenState()); }
+void Console::flush() {
+  view_.flush(screenState());
+}
 
-void Console::finish() { view_.finish(screenState()); }
+void Console::finish() {
+  view_.finish(screenState());
+}
 
 }  // namespace bbstime

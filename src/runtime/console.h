@@ -36,9 +36,9 @@ using Grid = std::array<std::array<Cell, gridColumns>, gridRows>;
 /// What a view shows: the grid and the state of the text cursor.
 struct ScreenState {
   const Grid& grid;
-  int displayMode;    // startUpDisplayMode or graphicsDisplayMode
-  int cursorRow;      // 1-based
-  int cursorColumn;   // 1-based
+  int displayMode;   // startUpDisplayMode or graphicsDisplayMode
+  int cursorRow;     // 1-based
+  int cursorColumn;  // 1-based
   bool cursorVisible;
 };
 

@@ -8,7 +8,9 @@ void raiseError(ErrorCode code, SourceLocation where) {
   throw RaisedError(code, errorLocation(where));
 }
 
-void endProgram(int exitStatus) { throw ProgramEnd(exitStatus); }
+void endProgram(int exitStatus) {
+  throw ProgramEnd(exitStatus);
+}
 
 void requireTextLength(std::size_t length, SourceLocation where) {
   if (length > maxTextLength) raiseError(error::textTooLong, where);
@@ -16,8 +18,8 @@ void requireTextLength(std::size_t length, SourceLocation where) {
 
 ByteString reportNumberText(long long number) {
   ByteString text(1, number < 0 ? '-' : ' ');
-  unsigned long long magnitude =
-      number < 0 ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+  unsigned long long magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                            : static_cast<unsigned long long>(number);
   text += std::to_string(magnitude);
   return text;
 }

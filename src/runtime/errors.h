@@ -12,7 +12,23 @@
 namespace bbstime {
 
 using ErrorCode = int;
+
+#if defined(__cpp_lib_source_location)
 using SourceLocation = std::source_location;
+#else
+// Stand-in for analysis tools whose compiler lacks std::source_location.
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(std::uint_least32_t line = __builtin_LINE()) {
+    return SourceLocation(line);
+  }
+  constexpr std::uint_least32_t line() const { return line_; }
+
+ private:
+  constexpr explicit SourceLocation(std::uint_least32_t line) : line_(line) {}
+  std::uint_least32_t line_;
+};
+#endif
 
 namespace error {
 inline constexpr ErrorCode badArgument = 5;
@@ -51,7 +67,9 @@ inline constexpr int programTooBig = 7;
 
 /// The place a failing call was made from; the same place gives the same number in
 /// every run of one build. 0 means no place is known.
-inline std::uint32_t errorLocation(const SourceLocation& where) { return where.line(); }
+inline std::uint32_t errorLocation(const SourceLocation& where) {
+  return where.line();
+}
 
 /// Thrown by raiseError; caught only by runProgram.
 class RaisedError : public std::exception {

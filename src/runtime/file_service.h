@@ -28,6 +28,10 @@ class FileService {
   FileService(const FileService&) = delete;
   FileService& operator=(const FileService&) = delete;
 
+  /// Binary: ReadWrite, else WriteOnly, else ReadOnly; a missing file is created empty
+  /// under its upper-case name, nothing is truncated. Input: ReadOnly, the file must
+  /// exist; recordLength (1 to 32767) is its read buffer. Of the device prefixes only
+  /// "NULL:" exists, for Input, and reads as empty; the others raise 68 in Input mode.
   void openFile(const ByteString& path, FileMode mode, FileNumber number, int recordLength,
                 SourceLocation where = SourceLocation::current());
   /// At most `count` bytes from the current position; fewer (or none) at the end.
@@ -60,5 +64,9 @@ class FileService {
   FileSystem& fileSystem_;
   std::unique_ptr<Table> table_;
 };
+
+/// The ErrorCode for a failed system call's errno. `inWrite`: the call was a write, where
+/// a full disk (ENOSPC, EDQUOT, EFBIG) means fewer bytes written than given.
+ErrorCode errorCodeForErrno(int errnum, bool inWrite = false);
 
 }  // namespace bbstime

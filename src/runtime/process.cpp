@@ -1,6 +1,10 @@
 #include "runtime/process.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace bbstime {
 
@@ -8,7 +12,9 @@ namespace {
 
 volatile std::sig_atomic_t stopSignalSeen = 0;
 
-extern "C" void onStopSignal(int) { stopSignalSeen = 1; }
+extern "C" void onStopSignal(int) {
+  stopSignalSeen = 1;
+}
 
 constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 constexpr int firstIgnored = 4;
@@ -31,9 +37,13 @@ SignalHandlers::~SignalHandlers() {
   }
 }
 
-bool stopRequested() { return stopSignalSeen != 0; }
+bool stopRequested() {
+  return stopSignalSeen != 0;
+}
 
-void setStopRequested(bool requested) { stopSignalSeen = requested ? 1 : 0; }
+void setStopRequested(bool requested) {
+  stopSignalSeen = requested ? 1 : 0;
+}
 
 bool memoryAvailable(std::size_t bytes) {
   // Through a volatile pointer, so the compiler cannot drop the pair of calls.
@@ -41,6 +51,18 @@ bool memoryAvailable(std::size_t bytes) {
   if (block == nullptr) return false;
   std::free(block);
   return true;
+}
+
+void writeStartUpRefusal(const char* text) {
+  const char* next = text;
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t written = write(STDOUT_FILENO, next, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
 }
 
 }  // namespace bbstime

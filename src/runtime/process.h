@@ -30,4 +30,8 @@ void setStopRequested(bool requested);
 /// True when `bytes` of memory can be had now (the start-up "Program too big" check).
 bool memoryAvailable(std::size_t bytes);
 
+/// Writes a refusal that comes before the console exists ("Program too big") to
+/// standard output, without a line end.
+void writeStartUpRefusal(const char* text);
+
 }  // namespace bbstime

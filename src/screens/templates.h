@@ -12,6 +12,11 @@
 namespace bbstime {
 
 inline constexpr int maxTemplateBytes = 32000;
+/// Passed to every open of a screen file; Binary mode ignores it.
+inline constexpr int screenRecordLength = 128;
+/// The number each screen file is opened under; checkSizes also uses templateNumber.
+inline constexpr FileNumber primaryNumber = 1;
+inline constexpr FileNumber templateNumber = 2;
 
 struct Template {
   ByteString name;     // as listed in templateNames

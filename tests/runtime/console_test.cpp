@@ -14,8 +14,12 @@ TEST(Console, SetColorsWorkedValues) {
     TextAttribute start, expected;
   };
   const Case cases[] = {
-      {13, 0, 0x07, 0x0D}, {14, std::nullopt, 0x0D, 0x0E}, {15, 4, 0x07, 0x4F},
-      {20, std::nullopt, 0x07, 0x84}, {std::nullopt, 12, 0x07, 0x47}, {13, std::nullopt, 0x84, 0x0D},
+      {13, 0, 0x07, 0x0D},
+      {14, std::nullopt, 0x0D, 0x0E},
+      {15, 4, 0x07, 0x4F},
+      {20, std::nullopt, 0x07, 0x84},
+      {std::nullopt, 12, 0x07, 0x47},
+      {13, std::nullopt, 0x84, 0x0D},
   };
   for (const auto& c : cases) {
     TestConsole t;
@@ -61,7 +65,8 @@ TEST(Console, PrintWrapsWholeItemsAndDefersTheBottomScroll) {
     t.console.moveCursor(3, 70);
     t.console.printText(ByteString(100, 'b'));
     EXPECT_EQ(t.text(3, 70, 80), ByteString(11, 'b'));
-    EXPECT_EQ(t.text(4, 1, 89), ByteString(89, 'b'));
+    EXPECT_EQ(t.text(4), ByteString(80, 'b'));
+    EXPECT_EQ(t.text(5, 1, 10), ByteString(9, 'b') + ' ');
   }
   {
     TestConsole t;

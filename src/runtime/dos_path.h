@@ -1,0 +1,65 @@
+/// DOS paths on a Linux file system: preparation (a-z to A-Z, used whole), "\" and "/"
+/// as separators, drives X: mapped through BBSTIME_DRIVE_X, and names found without
+/// regard to case one component at a time. Plain logic over a FileSystem; never raises.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "runtime/byte_string.h"
+
+namespace bbstime {
+
+class FileSystem;
+
+/// The path with a to z turned into A to Z; every other byte as given, nothing cut.
+ByteString prepareDosPath(const ByteString& path);
+
+bool isDosSeparator(char byte);
+
+/// ASCII letters compared without regard to case; all other bytes must be equal.
+bool equalIgnoringCase(const std::string& a, const std::string& b);
+
+/// The device prefix ("NULL:", "COM1:" ...) a prepared path begins with, if any.
+std::optional<ByteString> devicePrefixOf(const ByteString& prepared);
+
+enum class PathProblem { none, unmappedDrive, missingDirectory };
+
+/// Where a prepared path leads. `directory` is the native directory holding `name`
+/// ("" for the current one); `name` is empty when the path ends at a directory.
+struct NativePath {
+  PathProblem problem = PathProblem::none;
+  std::string directory;
+  std::string name;
+  bool nameFound = false;  // `name` is an existing entry rather than the prepared name
+  bool endsAtDirectory = false;
+
+  /// The path to hand to the system.
+  std::string full() const;
+};
+
+/// Resolves every component; a missing last one keeps its prepared name.
+NativePath resolveDosPath(FileSystem& fileSystem, const ByteString& prepared);
+
+/// Every component exactly as prepared, with no lookup: where an exact match, which
+/// always wins, would lead. Only the drive is mapped.
+NativePath exactDosPath(FileSystem& fileSystem, const ByteString& prepared);
+
+/// Resolves the directories only; the last component is returned as prepared (for a
+/// name pattern).
+NativePath locateDosPath(FileSystem& fileSystem, const ByteString& prepared);
+
+/// The entry of `directory` that stands for `name`: the exact name, else the first in
+/// byte order that matches ignoring case; nullopt when none does or the listing fails
+/// with `listError` set.
+std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& directory,
+                                     const std::string& name, int* listError = nullptr);
+
+/// Whether `name` fits `pattern` as a whole, ignoring case: "*" any run of bytes (dots
+/// too), "?" exactly one byte; "*.*" fits every name.
+bool matchesNamePattern(const std::string& pattern, const std::string& name);
+
+/// `directory` joined with `name` by one "/".
+std::string joinNative(const std::string& directory, const std::string& name);
+
+}  // namespace bbstime

@@ -1,0 +1,386 @@
+#include "runtime/file_service.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <list>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "runtime/dos_path.h"
+#include "runtime/file_system.h"
+
+namespace bbstime {
+
+struct OpenFile {
+  FileNumber number = 0;
+  int handle = -1;  // -1 for a device with no descriptor behind it
+  FileMode mode = FileMode::Binary;
+  AccessMode access = AccessMode::ReadWrite;
+  int recordLength = 1;
+  bool device = false;
+  std::vector<char> buffer;  // Input only: the stretch read last
+  std::size_t held = 0;
+  std::size_t next = 0;
+  bool exhausted = false;
+};
+
+struct FileService::Table {
+  std::list<OpenFile> files;  // the most recently opened at the front
+
+  OpenFile* find(FileNumber number) {
+    for (OpenFile& file : files) {
+      if (file.number == number) return &file;
+    }
+    return nullptr;
+  }
+  const OpenFile* find(FileNumber number) const {
+    for (const OpenFile& file : files) {
+      if (file.number == number) return &file;
+    }
+    return nullptr;
+  }
+  void remove(const OpenFile* entry) {
+    for (auto it = files.begin(); it != files.end(); ++it) {
+      if (&*it == entry) {
+        files.erase(it);
+        return;
+      }
+    }
+  }
+};
+
+namespace {
+
+constexpr int maxRecordLength = 32767;
+constexpr unsigned createdFileMode = 0666;  // the umask decides, as for any new file
+
+int accessFlags(AccessMode access) {
+  switch (access) {
+    case AccessMode::ReadWrite:
+      return O_RDWR;
+    case AccessMode::WriteOnly:
+      return O_WRONLY;
+    case AccessMode::ReadOnly:
+      break;
+  }
+  return O_RDONLY;
+}
+
+/// A failed open: the errno and whether the failure was the creation of a missing file.
+struct OpenAttempt {
+  int handle = -1;
+  int error = 0;
+  bool creating = false;
+};
+
+OpenAttempt openOrCreate(FileSystem& fileSystem, const std::string& path, AccessMode access) {
+  const int flags = accessFlags(access) | O_CLOEXEC | O_NOCTTY;
+  const auto opened = fileSystem.open(path, flags, 0);
+  if (opened.ok()) return {opened.value, 0, false};
+  if (opened.error != ENOENT) return {-1, opened.error, false};
+  const auto created = fileSystem.open(path, flags | O_CREAT, createdFileMode);
+  if (created.ok()) return {created.value, 0, true};
+  return {-1, created.error, true};
+}
+
+/// Reads once, trying again only when a signal interrupted the call.
+SysResult<std::size_t> readOnce(FileSystem& fileSystem, int handle, char* buffer,
+                                std::size_t count) {
+  for (;;) {
+    auto got = fileSystem.read(handle, buffer, count);
+    if (got.error != EINTR) return got;
+  }
+}
+
+}  // namespace
+
+ErrorCode errorCodeForErrno(int errnum, bool inWrite) {
+  if (errnum == EAGAIN || errnum == EWOULDBLOCK) return error::permissionDenied;
+  switch (errnum) {
+    case ENOENT:
+      return error::fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return error::pathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return error::tooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EINVAL:
+      return error::accessRefused;
+    case EBADF:
+      return error::internalFailure;
+    case ENOMEM:
+      return error::outOfMemory;
+    case ENXIO:
+    case ENODEV:
+      return error::deviceUnavailable;
+    case EXDEV:
+      return error::renameAcrossDevices;
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+      return error::permissionDenied;
+    case EIO:
+      return error::mediaFailure;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return inWrite ? error::diskFull : error::accessRefused;
+    default:
+      return error::accessRefused;
+  }
+}
+
+FileService::FileService(FileSystem& fileSystem)
+    : fileSystem_(fileSystem), table_(std::make_unique<Table>()) {}
+
+FileService::~FileService() {
+  for (const OpenFile& file : table_->files) {
+    if (file.handle >= 0) fileSystem_.close(file.handle);
+  }
+}
+
+void FileService::openFile(const ByteString& path, FileMode mode, FileNumber number,
+                           int recordLength, SourceLocation where) {
+  const ByteString prepared = prepareDosPath(path);
+  if (prepared.empty() || prepared.find_first_of("*?") != ByteString::npos) {
+    raiseError(error::badFileName, where);
+  }
+  if (mode == FileMode::Binary) recordLength = 1;
+  if (recordLength < 1 || recordLength > maxRecordLength) raiseError(error::badArgument, where);
+  if (table_->find(number) != nullptr) raiseError(error::numberAlreadyOpen, where);
+
+  OpenFile* entry = nullptr;
+  try {
+    table_->files.emplace_front();
+    entry = &table_->files.front();
+    if (mode == FileMode::Input) entry->buffer.resize(static_cast<std::size_t>(recordLength));
+  } catch (const std::bad_alloc&) {
+    if (entry != nullptr) table_->remove(entry);
+    raiseError(error::outOfMemory, where);
+  }
+  entry->number = number;
+  entry->mode = mode;
+  entry->recordLength = recordLength;
+
+  // Leaves no entry behind for a failed open.
+  auto fail = [&](ErrorCode code) {
+    if (entry->handle >= 0) fileSystem_.close(entry->handle);
+    table_->remove(entry);
+    raiseError(code, where);
+  };
+
+  if (devicePrefixOf(prepared)) {
+    if (mode == FileMode::Binary) fail(error::wrongFileMode);
+    // Only NULL: exists here, and it reads as empty; the other devices are absent.
+    if (*devicePrefixOf(prepared) != "NULL:") fail(error::deviceUnavailable);
+    entry->access = AccessMode::ReadOnly;
+    entry->device = true;
+    entry->exhausted = true;
+    return;
+  }
+
+  // An exact match always wins, so a path that opens as prepared needs no directory
+  // listing; only a name missing in that form is looked up without regard to case.
+  NativePath native = exactDosPath(fileSystem_, prepared);
+  if (native.problem == PathProblem::unmappedDrive) fail(error::deviceUnavailable);
+  const AccessMode firstAccess =
+      mode == FileMode::Binary ? AccessMode::ReadWrite : AccessMode::ReadOnly;
+  const auto direct =
+      fileSystem_.open(native.full(), accessFlags(firstAccess) | O_CLOEXEC | O_NOCTTY, 0);
+  const bool missingAsPrepared = direct.error == ENOENT || direct.error == ENOTDIR;
+  if (direct.ok()) {
+    entry->handle = direct.value;
+    entry->access = firstAccess;
+  } else if (missingAsPrepared) {
+    native = resolveDosPath(fileSystem_, prepared);
+    if (native.problem == PathProblem::missingDirectory) fail(error::pathNotFound);
+  }
+  const std::string target = native.full();
+
+  if (entry->handle >= 0) {
+    // Opened as prepared.
+  } else if (mode == FileMode::Binary) {
+    OpenAttempt attempt{-1, direct.error, false};
+    for (AccessMode access : {AccessMode::ReadWrite, AccessMode::WriteOnly, AccessMode::ReadOnly}) {
+      // The exact path's refusal already answered for ReadWrite.
+      if (access == AccessMode::ReadWrite && !missingAsPrepared) continue;
+      attempt = openOrCreate(fileSystem_, target, access);
+      if (attempt.error == 0) {
+        entry->handle = attempt.handle;
+        entry->access = access;
+        break;
+      }
+    }
+    if (attempt.error != 0) {
+      // A missing file is created, so ENOENT here means its directory is missing.
+      fail(attempt.creating && attempt.error == ENOENT ? error::pathNotFound
+                                                       : errorCodeForErrno(attempt.error));
+    }
+  } else {
+    const auto opened =
+        missingAsPrepared ? fileSystem_.open(target, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0) : direct;
+    if (!opened.ok()) {
+      // A directory the listing could not see into may be the missing part.
+      if (opened.error == ENOENT && !native.directory.empty() &&
+          fileSystem_.stat(native.directory).error == ENOENT) {
+        fail(error::pathNotFound);
+      }
+      fail(errorCodeForErrno(opened.error));
+    }
+    entry->handle = opened.value;
+    entry->access = AccessMode::ReadOnly;
+  }
+
+  const auto status = fileSystem_.fstat(entry->handle);
+  if (!status.ok()) fail(errorCodeForErrno(status.error));
+  // A directory opens read-only on Linux, but it is no file to use.
+  if (status.value.kind == FileStatus::Kind::directory) fail(errorCodeForErrno(EISDIR));
+  entry->device = status.value.kind == FileStatus::Kind::characterDevice;
+
+  // A new descriptor stands at byte 0 already.
+  if (mode == FileMode::Input) {
+    const auto got =
+        readOnce(fileSystem_, entry->handle, entry->buffer.data(), entry->buffer.size());
+    if (!got.ok()) fail(errorCodeForErrno(got.error));
+    entry->held = got.value;
+    entry->exhausted = got.value == 0;
+  }
+}
+
+ByteString FileService::readBytes(FileNumber number, int count, SourceLocation where) {
+  OpenFile* file = table_->find(number);
+  if (file == nullptr) raiseError(error::numberNotOpen, where);
+  if (file->mode != FileMode::Binary) raiseError(error::wrongFileMode, where);
+  if (count < 0) raiseError(error::badArgument, where);
+  requireTextLength(static_cast<std::size_t>(count), where);
+  if (count == 0) return {};
+  ByteString data;
+  try {
+    data.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    raiseError(error::outOfMemory, where);
+  }
+  const auto got = readOnce(fileSystem_, file->handle, data.data(), data.size());
+  if (!got.ok()) {
+    if (got.error == EBADF && file->access == AccessMode::WriteOnly) {
+      raiseError(error::accessRefused, where);
+    }
+    raiseError(errorCodeForErrno(got.error), where);
+  }
+  data.resize(got.value);
+  return data;
+}
+
+void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLocation where) {
+  OpenFile* file = table_->find(number);
+  if (file == nullptr) raiseError(error::numberNotOpen, where);
+  if (file->mode != FileMode::Binary) raiseError(error::wrongFileMode, where);
+  auto failWith = [&](int errnum) {
+    if (errnum == EBADF && file->access == AccessMode::ReadOnly) {
+      raiseError(error::accessRefused, where);
+    }
+    raiseError(errorCodeForErrno(errnum, true), where);
+  };
+
+  if (data.empty()) {
+    if (file->device) return;  // a device has no length to cut
+    const auto position = fileSystem_.seek(file->handle, 0, SEEK_CUR);
+    if (!position.ok()) failWith(position.error);
+    if (const int cut = fileSystem_.truncate(file->handle, position.value); cut != 0) {
+      failWith(cut);
+    }
+    return;
+  }
+
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const auto put = fileSystem_.write(file->handle, data.data() + done, data.size() - done);
+    if (put.error == EINTR) continue;
+    if (!put.ok()) failWith(put.error);
+    if (put.value == 0) raiseError(error::diskFull, where);
+    done += put.value;
+  }
+}
+
+std::int32_t FileService::fileLength(FileNumber number, SourceLocation where) {
+  OpenFile* file = table_->find(number);
+  if (file == nullptr) raiseError(error::numberNotOpen, where);
+  if (file->device) return 0;
+  const auto noted = fileSystem_.seek(file->handle, 0, SEEK_CUR);
+  if (!noted.ok()) raiseError(errorCodeForErrno(noted.error), where);
+  const auto end = fileSystem_.seek(file->handle, 0, SEEK_END);
+  if (!end.ok()) raiseError(errorCodeForErrno(end.error), where);
+  const auto back = fileSystem_.seek(file->handle, noted.value, SEEK_SET);
+  if (!back.ok()) raiseError(errorCodeForErrno(back.error), where);
+  return static_cast<std::int32_t>(end.value);
+}
+
+std::optional<std::uint8_t> FileService::peekByte(FileNumber number, SourceLocation where) {
+  OpenFile* file = table_->find(number);
+  if (file == nullptr) raiseError(error::numberNotOpen, where);
+  if (file->mode != FileMode::Input) raiseError(error::wrongFileMode, where);
+  if (file->next >= file->held && !file->exhausted) {
+    const auto got = readOnce(fileSystem_, file->handle, file->buffer.data(), file->buffer.size());
+    if (!got.ok()) raiseError(errorCodeForErrno(got.error), where);
+    file->held = got.value;
+    file->next = 0;
+    file->exhausted = got.value == 0;
+  }
+  if (file->next >= file->held) return std::nullopt;
+  return static_cast<std::uint8_t>(file->buffer[file->next]);
+}
+
+void FileService::takeByte(FileNumber number, SourceLocation where) {
+  if (peekByte(number, where)) ++table_->find(number)->next;
+}
+
+void FileService::closeFile(FileNumber number, SourceLocation where) {
+  OpenFile* file = table_->find(number);
+  if (file == nullptr) return;
+  const int handle = file->handle;
+  table_->remove(file);
+  if (handle < 0) return;
+  if (const int closed = fileSystem_.close(handle); closed != 0) {
+    raiseError(errorCodeForErrno(closed), where);
+  }
+}
+
+void FileService::closeAllFiles(SourceLocation where) {
+  while (!table_->files.empty()) closeFile(table_->files.front().number, where);
+}
+
+bool FileService::isOpen(FileNumber number) const {
+  return table_->find(number) != nullptr;
+}
+
+std::optional<AccessMode> FileService::accessOf(FileNumber number) const {
+  const OpenFile* file = table_->find(number);
+  if (file == nullptr) return std::nullopt;
+  return file->access;
+}
+
+ByteString FileService::findFirstPlainFile(const ByteString& pattern) {
+  ByteString prepared = prepareDosPath(pattern);
+  if (prepared.empty()) return {};
+  const char last = prepared.back();
+  if (isDosSeparator(last) || last == ':') prepared += "*.*";
+  const NativePath place = locateDosPath(fileSystem_, prepared);
+  if (place.problem != PathProblem::none || place.name.empty()) return {};
+  auto listing = fileSystem_.listDirectory(place.directory);
+  if (!listing.ok()) return {};
+  std::sort(listing.value.begin(), listing.value.end());
+  for (const std::string& name : listing.value) {
+    if (name.starts_with('.') || !matchesNamePattern(place.name, name)) continue;
+    const auto status = fileSystem_.stat(joinNative(place.directory, name));
+    if (status.ok() && status.value.kind == FileStatus::Kind::regular) return name;
+  }
+  return {};
+}
+
+}  // namespace bbstime

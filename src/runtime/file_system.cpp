@@ -1,0 +1,96 @@
+#include "runtime/file_system.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace bbstime {
+namespace {
+
+FileStatus statusOf(const struct stat& info) {
+  FileStatus status;
+  if (S_ISREG(info.st_mode)) {
+    status.kind = FileStatus::Kind::regular;
+  } else if (S_ISDIR(info.st_mode)) {
+    status.kind = FileStatus::Kind::directory;
+  } else if (S_ISCHR(info.st_mode)) {
+    status.kind = FileStatus::Kind::characterDevice;
+  }
+  status.size = static_cast<std::int64_t>(info.st_size);
+  return status;
+}
+
+}  // namespace
+
+SysResult<int> PosixFileSystem::open(const std::string& path, int flags, unsigned mode) {
+  const int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+  if (fd < 0) return {-1, errno};
+  return {fd, 0};
+}
+
+SysResult<std::size_t> PosixFileSystem::read(int fd, char* buffer, std::size_t count) {
+  const ssize_t got = ::read(fd, buffer, count);
+  if (got < 0) return {0, errno};
+  return {static_cast<std::size_t>(got), 0};
+}
+
+SysResult<std::size_t> PosixFileSystem::write(int fd, const char* data, std::size_t count) {
+  const ssize_t put = ::write(fd, data, count);
+  if (put < 0) return {0, errno};
+  return {static_cast<std::size_t>(put), 0};
+}
+
+SysResult<std::int64_t> PosixFileSystem::seek(int fd, std::int64_t offset, int whence) {
+  const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence);
+  if (position < 0) return {0, errno};
+  return {static_cast<std::int64_t>(position), 0};
+}
+
+SysResult<FileStatus> PosixFileSystem::fstat(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {{}, errno};
+  return {statusOf(info), 0};
+}
+
+int PosixFileSystem::truncate(int fd, std::int64_t length) {
+  return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::close(int fd) {
+  // Linux releases the descriptor even when close reports EINTR.
+  if (::close(fd) == 0 || errno == EINTR) return 0;
+  return errno;
+}
+
+SysResult<std::vector<std::string>> PosixFileSystem::listDirectory(const std::string& path) {
+  DIR* directory = ::opendir(path.empty() ? "." : path.c_str());
+  if (directory == nullptr) return {{}, errno};
+  SysResult<std::vector<std::string>> result;
+  errno = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      result.value.emplace_back(entry->d_name);
+    }
+    errno = 0;
+  }
+  result.error = errno;
+  ::closedir(directory);
+  return result;
+}
+
+SysResult<FileStatus> PosixFileSystem::stat(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {{}, errno};
+  return {statusOf(info), 0};
+}
+
+std::optional<std::string> PosixFileSystem::environment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace bbstime

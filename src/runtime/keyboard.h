@@ -1,0 +1,80 @@
+/// Keys from a terminal or a pipe. KeyDecoder turns raw input bytes into the PC
+/// keystrokes the console hands out (one byte, or 0 and a scan code); it is pure and
+/// is told the time. TerminalKeys reads a descriptor without ever blocking in pollKey
+/// and without setting O_NONBLOCK, and decodes what arrives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/byte_string.h"
+#include "runtime/console.h"
+
+namespace bbstime {
+
+class KeyDecoder {
+ public:
+  /// A lone ESC (or an unfinished sequence) with no byte after it for this long is
+  /// taken as the Escape key.
+  static constexpr std::int64_t escapeWaitMilliseconds = 25;
+
+  /// `utf8Input`: multi-byte UTF-8 characters are decoded to their code page 437 byte.
+  explicit KeyDecoder(bool utf8Input = true) : utf8_(utf8Input) {}
+
+  /// Queues bytes that arrived at `nowMilliseconds` (a monotonic time).
+  void feed(std::string_view bytes, std::int64_t nowMilliseconds);
+  /// No byte will ever follow: held bytes are decided at once.
+  void endOfInput() { ended_ = true; }
+  /// The next keystroke, or empty when none is complete yet. One keystroke per call;
+  /// complete sequences that are no key are dropped on the way.
+  ByteString next(std::int64_t nowMilliseconds);
+
+  bool empty() const { return head_ == queue_.size(); }
+  std::size_t queued() const { return queue_.size() - head_; }
+  /// True when next() would consume something without further input.
+  bool ready(std::int64_t nowMilliseconds) const;
+  /// When bytes are held waiting for more: the time at which they will be decided.
+  std::int64_t decisionTime() const { return lastFeed_ + escapeWaitMilliseconds; }
+
+ private:
+  enum class Kind { key, ignored, needMore };
+  struct Step {
+    Kind kind;
+    std::size_t length;
+    ByteString key;
+  };
+  Step decodeFront(std::int64_t now) const;
+  Step decodeEscape(std::string_view bytes, bool timedOut) const;
+  Step decodeUtf8(std::string_view bytes, bool timedOut) const;
+
+  bool utf8_;
+  bool ended_ = false;
+  std::int64_t lastFeed_ = 0;
+  ByteString queue_;
+  std::size_t head_ = 0;
+};
+
+/// Keys from a descriptor (standard input): a terminal in raw mode, a pipe or a file.
+class TerminalKeys : public KeySource {
+ public:
+  explicit TerminalKeys(int fd = 0, bool utf8Input = true) : fd_(fd), decoder_(utf8Input) {}
+  ByteString pollKey() override;
+  /// Returns early when input arrives; after the end of input it still waits the
+  /// whole time, so a polling loop never spins.
+  void waitForKey(int maxMilliseconds) override;
+  bool inputEnded() const override { return ended_ && decoder_.empty(); }
+
+ private:
+  void readAvailable();
+  void markEnded();
+
+  int fd_;
+  KeyDecoder decoder_;
+  bool ended_ = false;
+};
+
+/// CLOCK_MONOTONIC in milliseconds.
+std::int64_t monotonicMilliseconds();
+
+}  // namespace bbstime

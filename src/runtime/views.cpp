@@ -1,0 +1,221 @@
+#include "runtime/views.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
+#include "runtime/cp437.h"
+
+namespace bbstime {
+
+namespace {
+
+constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void appendNumber(std::string& out, int value) {
+  char digits[12];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+}  // namespace
+
+void FdSink::write(std::string_view bytes) {
+  if (failed_) return;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      failed_ = true;
+      return;
+    }
+  }
+}
+
+bool FdSink::windowSize(int& rows, int& columns) {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  rows = size.ws_row;
+  columns = size.ws_col;
+  return true;
+}
+
+void appendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
+  if (utf8) {
+    out += cp437Utf8(byte);
+  } else {
+    out += (byte >= 32 && byte <= 126) ? static_cast<char>(byte) : '?';
+  }
+}
+
+TerminalView::TerminalView(OutputSink& out, bool utf8, TerminalFlags* flags)
+    : out_(out), utf8_(utf8), flags_(flags) {
+  buffer_.reserve(std::size_t{64} * 1024);
+}
+
+void TerminalView::moveTo(int row, int column) {
+  if (row == atRow_ && column == atColumn_) return;
+  buffer_ += "\x1b[";
+  appendNumber(buffer_, row + 1);
+  buffer_ += ';';
+  appendNumber(buffer_, column + 1);
+  buffer_ += 'H';
+  atRow_ = row;
+  atColumn_ = column;
+}
+
+void TerminalView::setAttribute(TextAttribute attribute) {
+  if (attribute_ == attribute) return;
+  const int foreground = attribute & 0x0F;
+  buffer_ += "\x1b[0;";
+  appendNumber(buffer_, (foreground < 8 ? 30 : 90) + ansiColour[foreground & 7]);
+  buffer_ += ';';
+  appendNumber(buffer_, 40 + ansiColour[(attribute >> 4) & 7]);
+  if (attribute & 0x80) buffer_ += ";5";
+  buffer_ += 'm';
+  attribute_ = attribute;
+}
+
+void TerminalView::setAlternateScreen(bool on) {
+  buffer_ += on ? "\x1b[?1049h" : "\x1b[?1049l";
+  alternate_ = on;
+  if (flags_ != nullptr) flags_->alternateScreen = on ? 1 : 0;
+  atRow_ = -1;
+}
+
+void TerminalView::drawCells(const ScreenState& screen, bool everything) {
+  const int rows = std::min(gridRows, visibleRows_);
+  const int columns = std::min(gridColumns, visibleColumns_);
+  for (int row = 0; row < rows; ++row) {
+    const auto& line = screen.grid[row];
+    auto& shownLine = shown_[row];
+    if (!everything && line == shownLine) continue;
+    for (int column = 0; column < columns; ++column) {
+      const Cell& cell = line[column];
+      if (!everything && cell == shownLine[column]) continue;
+      moveTo(row, column);
+      setAttribute(cell.attribute);
+      appendGlyph(buffer_, cell.character, utf8_);
+      shownLine[column] = cell;
+      // Past the right edge the terminal's cursor waits to wrap: place it again.
+      if (++atColumn_ >= columns) atRow_ = -1;
+    }
+  }
+}
+
+void TerminalView::flush(const ScreenState& screen) {
+  buffer_.clear();
+  bool everything = false;
+  bool sizeChanged = false;
+  if (!started_) {
+    started_ = true;
+    everything = true;
+    sizeChanged = true;
+    buffer_ += "\x1b[?25l";
+    cursorShown_ = false;
+  }
+  if (flags_ != nullptr && flags_->resized != 0) {
+    flags_->resized = 0;
+    everything = true;
+    sizeChanged = true;
+    atRow_ = -1;
+  }
+  if (sizeChanged) {
+    int rows = gridRows;
+    int columns = gridColumns;
+    if (out_.windowSize(rows, columns)) {
+      visibleRows_ = rows;
+      visibleColumns_ = columns;
+    }
+  }
+  if (screen.displayMode != shownMode_) {
+    if (screen.displayMode == graphicsDisplayMode) {
+      setAlternateScreen(true);
+      setAttribute(0);
+      buffer_ += "\x1b[2J";
+      for (auto& line : shown_) line.fill(Cell{' ', 0});
+    } else {
+      setAlternateScreen(false);
+      buffer_ += "\x1b[0m\x1b[2J\x1b[H";
+      attribute_ = -1;
+      atRow_ = 0;
+      atColumn_ = 0;
+      everything = true;
+    }
+    shownMode_ = screen.displayMode;
+  }
+  if (cursorShown_ && !screen.cursorVisible) {
+    buffer_ += "\x1b[?25l";
+    cursorShown_ = false;
+  }
+  drawCells(screen, everything);
+  if (screen.cursorVisible) {
+    moveTo(screen.cursorRow - 1, screen.cursorColumn - 1);
+    if (!cursorShown_) {
+      buffer_ += "\x1b[?25h";
+      cursorShown_ = true;
+    }
+  }
+  if (!buffer_.empty()) out_.write(buffer_);
+}
+
+void TerminalView::finish(const ScreenState& screen) {
+  flush(screen);
+  buffer_.clear();
+  if (attribute_ != -1) buffer_ += "\x1b[0m";
+  attribute_ = -1;
+  // The grid keeps its cursor; only the terminal moves on to a fresh line.
+  if (screen.cursorVisible && screen.cursorColumn != 1) {
+    buffer_ += "\r\n";
+    atRow_ = -1;
+  }
+  if (!buffer_.empty()) out_.write(buffer_);
+  finished_ = true;
+}
+
+void TerminalView::release() {
+  if (!started_ || finished_) return;
+  buffer_.clear();
+  if (alternate_) setAlternateScreen(false);
+  buffer_ += "\x1b[0m";
+  if (!cursorShown_) buffer_ += "\x1b[?25h";
+  out_.write(buffer_);
+  attribute_ = -1;
+  cursorShown_ = true;
+  finished_ = true;
+}
+
+LineView::LineView(OutputSink& out, bool utf8) : out_(out), utf8_(utf8) {
+  for (auto& line : lastText_) line.fill(' ');
+}
+
+void LineView::flush(const ScreenState& screen) {
+  buffer_.clear();
+  for (int row = 0; row < gridRows; ++row) {
+    const auto& line = screen.grid[row];
+    auto& last = lastText_[row];
+    bool changed = false;
+    for (int column = 0; column < gridColumns; ++column) {
+      if (last[column] != line[column].character) {
+        last[column] = line[column].character;
+        changed = true;
+      }
+    }
+    if (!changed) continue;
+    const std::size_t start = buffer_.size();
+    for (std::uint8_t byte : last) appendGlyph(buffer_, byte, utf8_);
+    std::size_t end = buffer_.size();
+    while (end > start && buffer_[end - 1] == ' ') --end;
+    buffer_.resize(end);
+    if (end > start) buffer_ += '\n';
+  }
+  if (!buffer_.empty()) out_.write(buffer_);
+}
+
+}  // namespace bbstime

@@ -1,0 +1,115 @@
+/// The two ways the grid is shown: TerminalView draws it on a terminal with escape
+/// sequences, sending only what changed since the last flush; LineView writes changed
+/// rows as plain lines for captured output. Both write through an OutputSink, build
+/// each flush in one buffer and write it once; an unchanged screen writes nothing.
+/// No grid byte ever reaches the output as a control character.
+#pragma once
+
+#include <array>
+#include <csignal>
+#include <string>
+#include <string_view>
+
+#include "runtime/console.h"
+
+namespace bbstime {
+
+/// Where a view's bytes go.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  /// The visible size of the output, when it is a terminal that can tell.
+  virtual bool windowSize(int& rows, int& columns) {
+    (void)rows;
+    (void)columns;
+    return false;
+  }
+};
+
+/// Writes to a file descriptor, finishing partial writes and retrying EINTR. After
+/// any failure (EPIPE, EIO, EAGAIN, ...) it drops everything for good: the screen is
+/// not the job and must never stop the program.
+class FdSink : public OutputSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  void write(std::string_view bytes) override;
+  /// TIOCGWINSZ of the descriptor.
+  bool windowSize(int& rows, int& columns) override;
+  bool failed() const { return failed_; }
+
+ private:
+  int fd_;
+  bool failed_ = false;
+};
+
+/// Set from signal handlers, read by the terminal view at its next flush.
+struct TerminalFlags {
+  /// Set on SIGWINCH; the next flush clears it and redraws every cell.
+  volatile std::sig_atomic_t resized = 0;
+  /// Kept by the view: 1 while the alternate screen is shown (a crash handler leaves it).
+  volatile std::sig_atomic_t alternateScreen = 0;
+};
+
+/// Glyphs of a grid byte on the output: UTF-8 of its code page 437 glyph, or in any
+/// other locale bytes 32-126 as themselves and '?' for the rest.
+void appendGlyph(std::string& out, std::uint8_t byte, bool utf8);
+
+/// Draws the grid at the terminal's top-left. The first flush hides the cursor and
+/// draws every cell; later ones send the changed cells only. Display mode 9 is the
+/// alternate screen, cleared to black; going back to the start-up mode leaves it,
+/// clears the main screen and redraws everything. When the screen state says the
+/// cursor is visible, it is shown at the grid's cursor.
+class TerminalView : public ConsoleView {
+ public:
+  /// `flags` (may be null) is shared with the signal handlers; it must outlive the view.
+  TerminalView(OutputSink& out, bool utf8, TerminalFlags* flags = nullptr);
+  void flush(const ScreenState& screen) override;
+  /// Flushes, resets the colours and, when the shown cursor is not in column 1, ends
+  /// the line so a shell prompt starts on a fresh one.
+  void finish(const ScreenState& screen) override;
+  /// For an end that skipped finish: leaves the alternate screen and shows the cursor
+  /// if the view changed them. Does nothing after finish.
+  void release();
+
+ private:
+  void drawCells(const ScreenState& screen, bool everything);
+  void moveTo(int row, int column);
+  void setAttribute(TextAttribute attribute);
+  void setAlternateScreen(bool on);
+
+  OutputSink& out_;
+  bool utf8_;
+  TerminalFlags* flags_;
+  std::string buffer_;
+  Grid shown_{};
+  bool started_ = false;
+  bool finished_ = false;
+  int shownMode_ = startUpDisplayMode;
+  bool cursorShown_ = true;
+  bool alternate_ = false;
+  // Where the terminal's cursor is (0-based), row -1 when unknown.
+  int atRow_ = -1;
+  int atColumn_ = 0;
+  // The SGR in force, -1 when unknown.
+  int attribute_ = -1;
+  int visibleRows_ = gridRows;
+  int visibleColumns_ = gridColumns;
+};
+
+/// For output that is not a terminal: each flush writes every row whose text changed
+/// and is not blank as one line, top row first, trailing blanks removed.
+class LineView : public ConsoleView {
+ public:
+  LineView(OutputSink& out, bool utf8);
+  void flush(const ScreenState& screen) override;
+  void finish(const ScreenState& screen) override { flush(screen); }
+
+ private:
+  OutputSink& out_;
+  bool utf8_;
+  std::string buffer_;
+  std::array<std::array<std::uint8_t, gridColumns>, gridRows> lastText_;
+};
+
+}  // namespace bbstime

@@ -1,0 +1,32 @@
+/// A real file service in a scratch directory that is the current directory while the
+/// test runs; shared by the TIME.INI reader tests.
+#pragma once
+
+#include <string>
+
+#include "runtime/errors.h"
+#include "runtime/file_service.h"
+#include "runtime/file_system.h"
+#include "support/temp_dir.h"
+
+namespace bbstime::testing {
+
+struct ConfigFiles {
+  TempDir dir;
+  ScopedChdir inside{dir.path()};
+  PosixFileSystem fileSystem;
+  FileService files{fileSystem};
+};
+
+/// The ErrorCode that `action` raises, or 0 when it returns.
+template <typename Action>
+ErrorCode raisedCode(Action&& action) {
+  try {
+    action();
+  } catch (const RaisedError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+}  // namespace bbstime::testing

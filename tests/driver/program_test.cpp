@@ -1,0 +1,207 @@
+#include "driver/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/schedule.h"
+#include "runtime/errors.h"
+#include "runtime/file_system.h"
+#include "runtime/process.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace bbstime {
+namespace {
+
+using testing::altX;
+using testing::ScriptedClock;
+using testing::TempDir;
+using testing::TestConsole;
+
+ClockReading at(int hour, int minute, int second = 0, int hundredths = 0) {
+  return ClockReading{hour, minute, second, hundredths};
+}
+
+/// Runs the clock loop over one reading per pass, with no templates, and returns the
+/// time texts that were stamped, in order.
+std::vector<ByteString> stampedTimes(const ByteString& interval,
+                                     const std::vector<ClockReading>& readings,
+                                     const ByteString& timeFormat = "STANDARD") {
+  TestConsole t;
+  ScriptedClock clock(readings);
+  PosixFileSystem fileSystem;
+  FileService files(fileSystem);
+  Services services{t.console, clock, files};
+  ProgramState state;
+  state.settings.interval = interval;
+  state.settings.timeFormat = timeFormat;
+  state.fiveMinuteMarks = fiveMinuteMarksText;
+  state.tenMinuteMarks = tenMinuteMarksText;
+  state.firstPass = 1;
+  std::vector<ByteString> stamps;
+  ByteString seen;
+  const int passes = static_cast<int>(readings.size());
+  t.keys.beforePoll = [&](int poll) {
+    // Poll k comes after the stampings of passes before k.
+    if (state.lastStamped != seen) stamps.push_back(seen = state.lastStamped);
+    if (poll == passes) t.keys.push(altX);
+  };
+  EXPECT_THROW(runClockLoop(state, services), ProgramEnd);
+  return stamps;
+}
+
+TEST(ClockLoop, FiveMinuteScheduleStartedAtMinuteSeven) {
+  // The last reading only carries the Alt-X that ends the run.
+  const std::vector<ClockReading> readings = {at(14, 7),         at(14, 7, 30),     at(14, 8),
+                                              at(14, 9, 59, 49), at(14, 9, 59, 50), at(14, 10, 30),
+                                              at(14, 11),        at(14, 11)};
+  EXPECT_EQ(stampedTimes("FIVE", readings), (std::vector<ByteString>{"02:07 PM", "02:10 PM"}));
+}
+
+TEST(ClockLoop, MinuteFiftyFiveGoesOnAndFiftyNineDoesNot) {
+  const std::vector<ClockReading> readings = {at(14, 54), at(14, 55), at(14, 56),
+                                              at(14, 59), at(15, 0),  at(15, 0)};
+  EXPECT_EQ(stampedTimes("FIVE", readings, "MILITARY"),
+            (std::vector<ByteString>{"14:54   ", "14:55   ", "15:00   "}));
+}
+
+TEST(ClockLoop, OneStampsEveryMinuteChangeOnce) {
+  const std::vector<ClockReading> readings = {at(9, 7), at(9, 7, 10), at(9, 8),    at(9, 8, 30),
+                                              at(9, 9), at(9, 9, 59), at(9, 9, 59)};
+  EXPECT_EQ(stampedTimes("ONE", readings),
+            (std::vector<ByteString>{"09:07 AM", "09:08 AM", "09:09 AM"}));
+}
+
+TEST(ClockLoop, OtherWordsTakeTheTenMinuteSchedule) {
+  const std::vector<ClockReading> readings = {at(14, 7),  at(14, 15), at(14, 20),
+                                              at(14, 25), at(14, 30), at(14, 30)};
+  const std::vector<ByteString> ten = {"02:07 PM", "02:20 PM", "02:30 PM"};
+  for (const char* word : {"TEN", "10", "", "FIVE "}) {
+    EXPECT_EQ(stampedTimes(word, readings), ten) << '"' << word << '"';
+  }
+  EXPECT_EQ(stampedTimes("FIVE", readings),
+            (std::vector<ByteString>{"02:07 PM", "02:15 PM", "02:20 PM", "02:25 PM", "02:30 PM"}));
+}
+
+TEST(ClockLoop, OnlyAltXEndsTheLoopAndEndsItBeforeTheLiveLine) {
+  TestConsole t;
+  ScriptedClock clock({at(14, 35)});
+  PosixFileSystem fileSystem;
+  FileService files(fileSystem);
+  Services services{t.console, clock, files};
+  ProgramState state;
+  state.settings.interval = "ONE";
+  for (const ByteString& key : {ByteString("\0\x15", 2), ByteString("-"), ByteString("x")}) {
+    t.keys.push(key);
+  }
+  t.keys.push(altX);
+  try {
+    runClockLoop(state, services);
+    FAIL();
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitStatus(), exitStatus::normal);
+  }
+  EXPECT_EQ(t.keys.polls, 4);
+  EXPECT_EQ(t.text(17, 30, 50), "Actual Time: 02:35 PM");
+  EXPECT_EQ(t.console.cell(17, 30).attribute, 0x0D);
+  EXPECT_EQ(t.text(18, 30, 50), "Screen Time: 02:35 PM");
+  EXPECT_EQ(t.keys.waits, 3);  // each finished pass waits for the next hundredth
+}
+
+TEST(ClockLoop, ATerminationSignalEndsAtThePassBoundary) {
+  TestConsole t;
+  ScriptedClock clock({at(14, 35)});
+  PosixFileSystem fileSystem;
+  FileService files(fileSystem);
+  Services services{t.console, clock, files};
+  ProgramState state;
+  t.keys.beforePoll = [](int poll) {
+    if (poll == 2) setStopRequested(true);
+  };
+  EXPECT_THROW(runClockLoop(state, services), ProgramEnd);
+  setStopRequested(false);
+  EXPECT_EQ(t.keys.polls, 2);
+}
+
+TEST(ErrorReport, OnTheBottomRowScrollsAndStaysInAttributeSeven) {
+  TestConsole t;
+  t.console.moveCursor(24, 1);
+  t.console.printText("above");
+  t.console.moveCursor(25, 10);
+  t.console.setColors(15, 4);
+  t.console.printText("last");
+  writeErrorReport(t.console, 7, 0);
+  EXPECT_EQ(t.text(23, 1, 5), "above");
+  EXPECT_EQ(t.text(24, 10, 13), "last");
+  EXPECT_EQ(t.text(25, 1, 8), "Error 7 ");
+  EXPECT_EQ(t.console.cell(25, 1).attribute, 0x07);
+  EXPECT_EQ(t.console.cell(25, 7).attribute, 0x07);
+  EXPECT_EQ(t.console.cursorColumn(), 8);
+}
+
+TEST(RunProgram, MissingTimeIniReportsFiftyThreeOnRowTwoAndExitsWithIt) {
+  TempDir dir;
+  testing::ScopedChdir inside(dir.path());
+  TestConsole t;
+  t.console.printText("old screen");
+  ScriptedClock clock({at(14, 35)});
+  PosixFileSystem fileSystem;
+  FileService files(fileSystem);
+  Services services{t.console, clock, files};
+  EXPECT_EQ(runProgram(services), error::fileNotFound);
+  const ByteString row = t.text(2);
+  EXPECT_EQ(row.substr(0, 20), "Error 53 at pgm-ctr:");
+  EXPECT_EQ(t.text(1), ByteString(80, ' '));
+  EXPECT_TRUE(t.view.finished);
+  EXPECT_TRUE(t.view.cursorVisible);
+  EXPECT_FALSE(dir.exists("LOGIN.SCR"));
+}
+
+TEST(RunProgram, RunsAConfigurationAndEndsOnAltX) {
+  TempDir dir;
+  testing::ScopedChdir inside(dir.path());
+  dir.write("TIME.INI",
+            "Output prefix\r\nOUT/\r\nTime format\r\nMilitary\r\nInterval\r\nFive\r\n"
+            "Templates\r\nA.SCR\r\n[END]\r\n");
+  dir.write("A.SCR", "at 00:00 XX.");
+  dir.write("OUT/A.SCR", "at 00:00 XX.");
+  TestConsole t;
+  ScriptedClock clock({at(14, 35, 10)});
+  t.keys.beforePoll = [&](int poll) {
+    if (poll == 3) t.keys.push(altX);
+  };
+  PosixFileSystem fileSystem;
+  FileService files(fileSystem);
+  Services services{t.console, clock, files};
+  EXPECT_EQ(runProgram(services), exitStatus::normal);
+  EXPECT_EQ(dir.read("OUT/A.SCR"), "at 14:35   .");
+  EXPECT_EQ(dir.read("A.SCR"), "at 00:00 XX.");
+  EXPECT_TRUE(dir.exists("LOGIN.SCR"));
+  EXPECT_EQ(t.text(16, 33, 46), "Interval: FIVE");
+  EXPECT_EQ(t.text(18, 30, 50), "Screen Time: 14:35   ");
+  EXPECT_TRUE(t.view.cursorVisible);
+}
+
+TEST(RunProgram, MismatchShowsTheProblemScreenAndStampsNothing) {
+  TempDir dir;
+  testing::ScopedChdir inside(dir.path());
+  dir.write("TIME.INI", "p,OUT/,f,,i,ONE,t,A.SCR,[END]\r\n");
+  dir.write("A.SCR", "at 00:00 XX.");
+  dir.write("OUT/A.SCR", "short");
+  TestConsole t;
+  t.keys.push("q");
+  ScriptedClock clock({at(14, 35)});
+  PosixFileSystem fileSystem;
+  FileService files(fileSystem);
+  Services services{t.console, clock, files};
+  EXPECT_EQ(runProgram(services), exitStatus::problemScreen);
+  EXPECT_EQ(dir.read("OUT/A.SCR"), "short");
+  EXPECT_FALSE(dir.exists("LOGIN.SCR"));
+  EXPECT_EQ(t.console.displayMode(), startUpDisplayMode);
+  EXPECT_EQ(t.text(10), ByteString(80, ' '));
+}
+
+}  // namespace
+}  // namespace bbstime

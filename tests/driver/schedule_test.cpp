@@ -1,0 +1,148 @@
+#include "driver/schedule.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "driver/program.h"
+#include "driver/time_text.h"
+
+namespace bbstime {
+namespace {
+
+ProgramState stateFor(const ByteString& interval, int minute, std::int16_t firstPass = 0) {
+  ProgramState state;
+  state.settings.interval = interval;
+  state.fiveMinuteMarks = fiveMinuteMarksText;
+  state.tenMinuteMarks = tenMinuteMarksText;
+  state.firstPass = firstPass;
+  state.minuteText = formatTimeText(ClockReading{14, minute, 0, 0}, "MILITARY").minuteText;
+  return state;
+}
+
+std::set<int> minutesThatGoOn(const ByteString& interval) {
+  std::set<int> minutes;
+  for (int minute = 0; minute < 60; ++minute) {
+    ProgramState state = stateFor(interval, minute);
+    if (scheduleAllows(state)) minutes.insert(minute);
+    EXPECT_EQ(state.firstPass, 0);
+  }
+  return minutes;
+}
+
+TEST(Schedule, MarksTextsHaveTheirLengths) {
+  EXPECT_EQ(ByteString(fiveMinuteMarksText).size(), 42u);
+  EXPECT_EQ(ByteString(tenMinuteMarksText).size(), 21u);
+}
+
+TEST(Schedule, ProbesOfTheQuotients) {
+  struct Case {
+    int minute;
+    int divisor;
+    const char* probe;
+    std::int16_t position;
+  };
+  const Case cases[] = {
+      {0, 10, " 0X", 1},    {1, 10, " .1X", 0},  {25, 10, " 2.5X", 0}, {59, 10, " 5.9X", 0},
+      {30, 10, " 3X", 10},  {50, 10, " 5X", 16}, {1, 5, " .2X", 0},    {7, 5, " 1.4X", 0},
+      {59, 5, " 11.8X", 0}, {55, 5, " 11X", 35}, {5, 5, " 1X", 4},     {50, 5, " 10X", 31},
+      {0, 5, " 0X", 1},     {35, 5, " 7X", 22},
+  };
+  for (const Case& c : cases) {
+    const ByteString probe = numberText(static_cast<double>(c.minute) / c.divisor) + "X";
+    EXPECT_EQ(probe, c.probe) << c.minute << "/" << c.divisor;
+    const char* marks = c.divisor == 5 ? fiveMinuteMarksText : tenMinuteMarksText;
+    EXPECT_EQ(findText(1, marks, probe), c.position) << c.probe;
+  }
+}
+
+TEST(Schedule, FindTextPositions) {
+  const ByteString ten = tenMinuteMarksText;
+  const ByteString five = fiveMinuteMarksText;
+  EXPECT_EQ(findText(1, ten, " 3X"), 10);
+  EXPECT_EQ(findText(1, ten, " 3.1X"), 0);
+  EXPECT_EQ(findText(1, five, " 1X"), 4);
+  EXPECT_EQ(findText(5, five, " 1X"), 0);  // not inside " 11X" or " 10X"
+  EXPECT_EQ(findText(1, five, " 11X"), 35);
+  EXPECT_EQ(findText(2, five, " 0X"), 0);  // not inside " 10X"
+  EXPECT_EQ(findText(1, five, " 12X"), 39);
+  EXPECT_EQ(findText(1, five, " 12XX"), 0);  // would run past the end
+  EXPECT_EQ(findText(1, ten, " 6X"), 19);
+  EXPECT_EQ(findText(1, "abcabc", "bc"), 2);
+  EXPECT_EQ(findText(3, "abcabc", "bc"), 5);
+  EXPECT_EQ(findText(5, "abcabc", "bc"), 5);
+  EXPECT_EQ(findText(1, "abc", "B"), 0);
+  EXPECT_EQ(findText(1, "abc", "abcd"), 0);
+  EXPECT_EQ(findText(1, ByteString("a\0b", 3), ByteString("\0b", 2)), 2);
+  // Empty pattern: the start; empty text or a start past the end: 0 whatever the pattern.
+  EXPECT_EQ(findText(1, ten, ""), 1);
+  EXPECT_EQ(findText(7, ten, ""), 7);
+  EXPECT_EQ(findText(21, ten, ""), 21);
+  EXPECT_EQ(findText(22, ten, ""), 0);
+  EXPECT_EQ(findText(22, ten, " 6X"), 0);
+  EXPECT_EQ(findText(1, "", ""), 0);
+  EXPECT_EQ(findText(1, "", "X"), 0);
+  EXPECT_THROW(findText(0, ten, " 0X"), RaisedError);
+}
+
+TEST(Schedule, MinutesThatGoOnByIntervalWord) {
+  std::set<int> every;
+  for (int minute = 0; minute < 60; ++minute) every.insert(minute);
+  const std::set<int> fives = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55};
+  const std::set<int> tens = {0, 10, 20, 30, 40, 50};
+  struct Case {
+    const char* interval;
+    const std::set<int>& minutes;
+  };
+  const Case cases[] = {
+      {"ONE", every},  {"FIVE", fives}, {"TEN", tens},  {"10", tens}, {"", tens},
+      {"FIVE ", tens}, {"ONE ", tens},  {"five", tens}, {"5", tens},  {" ONE", tens},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(minutesThatGoOn(c.interval), c.minutes) << '"' << c.interval << '"';
+  }
+}
+
+TEST(Schedule, TheFirstDecidedPassGoesOnAndClearsTheFlag) {
+  for (const char* interval : {"FIVE", "TEN", ""}) {
+    for (int minute = 0; minute < 60; ++minute) {
+      ProgramState state = stateFor(interval, minute, 1);
+      EXPECT_TRUE(scheduleAllows(state)) << interval << " " << minute;
+      EXPECT_EQ(state.firstPass, 0);
+    }
+  }
+  // Started at minute 07 with FIVE: on at once, then not again until minute 10.
+  ProgramState state = stateFor("FIVE", 7, 1);
+  EXPECT_TRUE(scheduleAllows(state));
+  EXPECT_FALSE(scheduleAllows(state));
+  state.minuteText = ":09";
+  EXPECT_FALSE(scheduleAllows(state));
+  state.minuteText = ":10";
+  EXPECT_TRUE(scheduleAllows(state));
+}
+
+TEST(Schedule, OneNeverTouchesTheFlag) {
+  for (std::int16_t flag : {std::int16_t{0}, std::int16_t{1}}) {
+    ProgramState state = stateFor("ONE", 7, flag);
+    EXPECT_TRUE(scheduleAllows(state));
+    EXPECT_TRUE(scheduleAllows(state));
+    EXPECT_EQ(state.firstPass, flag);
+  }
+}
+
+TEST(Schedule, MinutesComeFromTheRoundedTimeInBothForms) {
+  for (const char* format : {"MILITARY", ""}) {
+    ProgramState state = stateFor("FIVE", 0);
+    state.minuteText = formatTimeText(ClockReading{14, 35, 0, 0}, format).minuteText;
+    EXPECT_TRUE(scheduleAllows(state)) << format;
+    state.minuteText = formatTimeText(ClockReading{14, 36, 0, 0}, format).minuteText;
+    EXPECT_FALSE(scheduleAllows(state)) << format;
+    state.minuteText = formatTimeText(ClockReading{14, 34, 59, 50}, format).minuteText;
+    EXPECT_TRUE(scheduleAllows(state)) << format;
+    state.minuteText = formatTimeText(ClockReading{14, 34, 59, 49}, format).minuteText;
+    EXPECT_FALSE(scheduleAllows(state)) << format;
+  }
+}
+
+}  // namespace
+}  // namespace bbstime

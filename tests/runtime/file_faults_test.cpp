@@ -1,0 +1,287 @@
+// Failures of the system calls, injected through FaultyFileSystem or met for real.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+#include "runtime/file_service.h"
+#include "runtime/file_system.h"
+#include "support/faulty_file_system.h"
+#include "support/temp_dir.h"
+
+namespace bbstime {
+namespace {
+
+using testing::FaultyFileSystem;
+using testing::ScopedChdir;
+using testing::SysCall;
+using testing::TempDir;
+
+ErrorCode raisedBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RaisedError& e) {
+    return e.code();
+  }
+  return -1;
+}
+
+class FileFaultTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ScopedChdir inDir{dir.path()};
+  PosixFileSystem real;
+  FaultyFileSystem fs{real};
+  FileService files{fs};
+};
+
+TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
+  dir.write("STAMPED.SCR", "old stamp");
+  fs.failNext(SysCall::open, EACCES, 2);  // the ReadWrite and the WriteOnly try
+  files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.accessOf(1), AccessMode::ReadOnly);
+  EXPECT_EQ(files.fileLength(1), 9);
+  EXPECT_EQ(files.readBytes(1, 3), "old");
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "new"); }), 75);
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, ""); }), 75);
+  files.closeFile(1);
+  EXPECT_EQ(dir.read("STAMPED.SCR"), "old stamp");
+
+  fs.failNext(SysCall::open, EACCES, 1);
+  files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.accessOf(1), AccessMode::WriteOnly);
+  EXPECT_EQ(raisedBy([&] { files.readBytes(1, 3); }), 75);
+  files.writeBytes(1, "new");
+  files.closeFile(1);
+  EXPECT_EQ(dir.read("STAMPED.SCR"), "new stamp");
+}
+
+TEST_F(FileFaultTest, BinaryOpenRaisesTheLastRefusal) {
+  fs.failCall(SysCall::open, 1, EACCES);
+  fs.failCall(SysCall::open, 2, EROFS);
+  fs.failCall(SysCall::open, 3, EIO);
+  EXPECT_EQ(raisedBy([&] { files.openFile("X.SCR", FileMode::Binary, 1, 128); }), 72);
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(dir.exists("X.SCR"));
+}
+
+// The errno of the one open of an Input file, and the ErrorCode it must give.
+struct ErrnoCase {
+  int errnum;
+  ErrorCode code;
+};
+
+TEST_F(FileFaultTest, ErrnoTableOnOpen) {
+  dir.write("TIME.INI", "x");
+  const ErrnoCase cases[] = {
+      {ENOENT, 53},      {ENOTDIR, 76}, {ENAMETOOLONG, 76}, {ELOOP, 76},  {EMFILE, 67},
+      {ENFILE, 67},      {EACCES, 75},  {EPERM, 75},        {EISDIR, 75}, {EINVAL, 75},
+      {EBADF, 51},       {ENOMEM, 7},   {ENXIO, 68},        {ENODEV, 68}, {EXDEV, 74},
+      {EROFS, 70},       {EIO, 72},     {ETXTBSY, 70},      {EBUSY, 70},  {EAGAIN, 70},
+      {EWOULDBLOCK, 70}, {ENOSPC, 75},  {EOVERFLOW, 75},    {EFAULT, 75}, {ECONNRESET, 75},
+  };
+  for (const ErrnoCase& c : cases) {
+    // A name missing as prepared is looked up and opened a second time.
+    const bool missing = c.errnum == ENOENT || c.errnum == ENOTDIR;
+    fs.failNext(SysCall::open, c.errnum, missing ? 2 : 1);
+    EXPECT_EQ(raisedBy([&] { files.openFile("TIME.INI", FileMode::Input, 1, 128); }), c.code)
+        << "errno " << c.errnum;
+    EXPECT_FALSE(files.isOpen(1));
+  }
+}
+
+TEST_F(FileFaultTest, ErrnoTableOnWrite) {
+  dir.write("COPY.SCR", "");
+  const ErrnoCase cases[] = {
+      {ENOSPC, 61}, {EDQUOT, 61}, {EFBIG, 61}, {EIO, 72},   {EBADF, 51},
+      {EAGAIN, 70}, {EINVAL, 75}, {EPERM, 75}, {ENXIO, 68}, {EROFS, 70},
+  };
+  files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
+  for (const ErrnoCase& c : cases) {
+    fs.failNext(SysCall::write, c.errnum);
+    EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "abc"); }), c.code) << "errno " << c.errnum;
+  }
+  fs.failNext(SysCall::truncate, EFBIG);
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, ""); }), 61);
+  fs.failNext(SysCall::truncate, EIO);
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, ""); }), 72);
+}
+
+TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIsFull) {
+  files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
+  fs.failNext(SysCall::write, EINTR, 2);
+  fs.shortWrite(fs.calls(SysCall::write) + 3, 4);
+  files.writeBytes(1, "0123456789");
+  EXPECT_EQ(files.fileLength(1), 10);
+
+  fs.shortWrite(fs.calls(SysCall::write) + 1, 3);
+  fs.failCall(SysCall::write, fs.calls(SysCall::write) + 2, ENOSPC);
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "abcdef"); }), 61);
+  fs.shortWrite(fs.calls(SysCall::write) + 1, 0);
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "zz"); }), 61);
+  files.closeFile(1);
+  EXPECT_EQ(dir.read("COPY.SCR"), "0123456789abc");
+}
+
+TEST_F(FileFaultTest, UnreadableDirectoriesAreWalkedUnderTheirPreparedNames) {
+  dir.write("SUB/CFG.INI", "c");
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  files.openFile("sub\\cfg.ini", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), 'c');
+  files.closeFile(1);
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  EXPECT_EQ(raisedBy([&] { files.openFile("SUB\\NONE.INI", FileMode::Input, 1, 128); }), 53);
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  EXPECT_EQ(raisedBy([&] { files.openFile("NODIR\\CFG.INI", FileMode::Input, 1, 128); }), 76);
+  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  EXPECT_EQ(raisedBy([&] { files.openFile("NODIR\\CFG.INI", FileMode::Binary, 1, 128); }), 76);
+  EXPECT_FALSE(dir.exists("NODIR"));
+}
+
+TEST_F(FileFaultTest, FailuresAfterTheOpenRemoveTheEntryAndTheDescriptor) {
+  dir.write("TIME.INI", "content");
+  struct Step {
+    SysCall call;
+    int errnum;
+    FileMode mode;
+    ErrorCode code;
+  };
+  const Step steps[] = {
+      {SysCall::fstat, EIO, FileMode::Binary, 72},
+      {SysCall::read, EIO, FileMode::Input, 72},
+      {SysCall::read, EISDIR, FileMode::Input, 75},
+  };
+  for (const Step& step : steps) {
+    const int opensBefore = fs.calls(SysCall::open);
+    const int closesBefore = fs.calls(SysCall::close);
+    fs.failNext(step.call, step.errnum);
+    EXPECT_EQ(raisedBy([&] { files.openFile("TIME.INI", step.mode, 1, 128); }), step.code);
+    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_EQ(fs.calls(SysCall::open) - opensBefore, fs.calls(SysCall::close) - closesBefore);
+  }
+}
+
+TEST_F(FileFaultTest, RefillAndLengthFailuresRaiseTheirCodes) {
+  dir.write("TIME.INI", std::string(200, 'a'));
+  files.openFile("TIME.INI", FileMode::Input, 1, 128);
+  for (int i = 0; i < 128; ++i) files.takeByte(1);
+  fs.failNext(SysCall::read, EIO);
+  EXPECT_EQ(raisedBy([&] { files.peekByte(1); }), 72);
+  fs.failNext(SysCall::read, EINTR);  // a signal is no failure
+  EXPECT_EQ(files.peekByte(1), 'a');
+  fs.failNext(SysCall::seek, EOVERFLOW);
+  EXPECT_EQ(raisedBy([&] { files.fileLength(1); }), 75);
+
+  files.openFile("TIME.INI", FileMode::Binary, 2, 128);
+  fs.failNext(SysCall::read, ENOMEM);
+  EXPECT_EQ(raisedBy([&] { files.readBytes(2, 10); }), 7);
+}
+
+TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
+  files.openFile("ONE", FileMode::Binary, 1, 128);
+  files.openFile("TWO", FileMode::Binary, 2, 128);
+  files.openFile("THREE", FileMode::Binary, 3, 128);
+  fs.failCall(SysCall::close, fs.calls(SysCall::close) + 2, EIO);
+  EXPECT_EQ(raisedBy([&] { files.closeAllFiles(); }), 72);
+  EXPECT_FALSE(files.isOpen(3));
+  EXPECT_FALSE(files.isOpen(2));
+  EXPECT_TRUE(files.isOpen(1));
+  files.closeAllFiles();
+  EXPECT_FALSE(files.isOpen(1));
+
+  files.openFile("ONE", FileMode::Binary, 1, 128);
+  fs.failNext(SysCall::close, EBADF);
+  EXPECT_EQ(raisedBy([&] { files.closeFile(1); }), 51);
+  EXPECT_FALSE(files.isOpen(1));
+}
+
+// A file-size limit cuts the write short and then refuses it: that is a full disk.
+TEST(FileServiceLimits, FileSizeLimitGives61) {
+  TempDir dir;
+  ScopedChdir inDir(dir.path());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{10, 10};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(99);
+    int status = 0;
+    try {
+      PosixFileSystem fs;
+      FileService files(fs);
+      files.openFile("LIMITED.SCR", FileMode::Binary, 1, 128);
+      if (raisedBy([&] { files.writeBytes(1, std::string(25, 'x')); }) != 61) status = 10;
+      files.closeFile(1);
+    } catch (...) {
+      status = 11;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot set a file-size limit here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.read("LIMITED.SCR"), std::string(10, 'x'));  // the partial write was kept
+}
+
+// A file the running user may not write, opened by a process that really lacks the
+// right: as root, a child drops to nobody (65534) first.
+TEST(FileServiceUnprivileged, FileThatMayNotBeWrittenOpensReadOnly) {
+  TempDir dir;
+  dir.write("STAMPED.SCR", "stamp");
+  std::filesystem::permissions(
+      dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                      std::filesystem::perms::others_exec);
+  std::filesystem::permissions(dir / "STAMPED.SCR", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::others_read);
+  ScopedChdir inDir(dir.path());
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0) {
+      const gid_t nobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+          setresuid(nobody, nobody, nobody) != 0) {
+        _exit(99);
+      }
+      if (geteuid() != nobody) _exit(14);
+    }
+    int status = 0;
+    try {
+      PosixFileSystem fs;
+      FileService files(fs);
+      files.openFile("stamped.scr", FileMode::Binary, 1, 128);
+      if (files.accessOf(1) != AccessMode::ReadOnly)
+        status = 10;
+      else if (files.readBytes(1, 100) != "stamp")
+        status = 11;
+      else if (raisedBy([&] { files.writeBytes(1, "new"); }) != 75)
+        status = 12;
+      files.closeFile(1);
+    } catch (...) {
+      status = 13;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.read("STAMPED.SCR"), "stamp");
+}
+
+}  // namespace
+}  // namespace bbstime

@@ -1,0 +1,163 @@
+// Drives, the name search and name patterns, on real directories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "runtime/dos_path.h"
+#include "runtime/file_service.h"
+#include "runtime/file_system.h"
+#include "support/temp_dir.h"
+
+namespace bbstime {
+namespace {
+
+using testing::ScopedChdir;
+using testing::TempDir;
+
+ErrorCode raisedBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RaisedError& e) {
+    return e.code();
+  }
+  return -1;
+}
+
+/// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class FileSearchTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ScopedChdir inDir{dir.path()};
+  PosixFileSystem fs;
+  FileService files{fs};
+};
+
+TEST_F(FileSearchTest, DriveLettersMapThroughTheEnvironment) {
+  TempDir drive;
+  const std::string root = drive.path().string();
+  ScopedEnv mapped("BBSTIME_DRIVE_C", &root);
+  ScopedEnv unmapped("BBSTIME_DRIVE_Q", nullptr);
+  drive.write("bbs/Login.Scr", "login");
+  drive.write("TOP.SCR", "top");
+
+  files.openFile("c:\\BBS\\LOGIN.SCR", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), 'l');
+  files.closeFile(1);
+  files.openFile("C:/bbs//login.scr", FileMode::Input, 1, 128);
+  files.closeFile(1);
+  files.openFile("C:top.scr", FileMode::Input, 1, 128);  // no separator: from the root too
+  EXPECT_EQ(files.peekByte(1), 't');
+  files.closeFile(1);
+  files.openFile("C:\\BBS\\new.scr", FileMode::Binary, 1, 128);
+  files.closeFile(1);
+  EXPECT_TRUE(drive.exists("bbs/NEW.SCR"));
+  EXPECT_EQ(raisedBy([&] { files.openFile("C:\\NOPE\\X.SCR", FileMode::Binary, 1, 128); }), 76);
+
+  EXPECT_EQ(raisedBy([&] { files.openFile("Q:\\X.SCR", FileMode::Binary, 1, 128); }), 68);
+  EXPECT_EQ(raisedBy([&] { files.openFile("q:X.SCR", FileMode::Input, 1, 128); }), 68);
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(files.findFirstPlainFile("C:\\BBS\\*.SCR"), "Login.Scr");
+  EXPECT_EQ(files.findFirstPlainFile("c:"), "TOP.SCR");
+  EXPECT_EQ(files.findFirstPlainFile("Q:\\*.*"), "");
+}
+
+TEST_F(FileSearchTest, SearchFindsPlainVisibleFilesOnly) {
+  dir.write(".HIDDEN.SCR", "");
+  dir.write("beta.scr", "");
+  dir.write("Gamma", "");
+  dir.write("sub/Inner.Scr", "");
+  std::filesystem::create_directory(dir / "ALPHA.SCR");
+  std::filesystem::create_directory_symlink(dir / "sub", dir / "DIRLINK.SCR");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "DANGLING.SCR");
+  ASSERT_EQ(mkfifo((dir / "FIFO.SCR").c_str(), 0644), 0);
+  std::filesystem::create_symlink(dir / "Gamma", dir / "LINK.SCR");
+
+  struct Case {
+    const char* pattern;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"*.SCR", "LINK.SCR"},  // a link to a plain file counts; the rest are no plain files
+      {"*.*", "Gamma"},       // every name, also one without a dot
+      {"*", "Gamma"},
+      {"B*", "beta.scr"},
+      {"?AMMA", "Gamma"},
+      {"?AMM", ""},
+      {"GAMMA?", ""},
+      {"*A.S*R", "beta.scr"},
+      {"*.HIDDEN.SCR", ""},
+      {"ALPHA.SCR", ""},
+      {"FIFO.SCR", ""},
+      {"DANGLING.SCR", ""},
+      {"DIRLINK.SCR", ""},
+      {"sub\\", "Inner.Scr"},
+      {"SUB/", "Inner.Scr"},
+      {"sub\\*.*", "Inner.Scr"},
+      {"SUB\\I*", "Inner.Scr"},
+      {"NOSUB\\*.*", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files.findFirstPlainFile(c.pattern), c.found) << c.pattern;
+  }
+}
+
+TEST_F(FileSearchTest, SearchOfAnAbsoluteDirectoryAndOfDevicesFindsNothingElse) {
+  EXPECT_EQ(files.findFirstPlainFile("/DEV/NULL"), "");
+  EXPECT_EQ(files.findFirstPlainFile("/dev/full"), "");
+  EXPECT_EQ(files.findFirstPlainFile("/DEV/ZER?"), "");
+  dir.write("ONLY.TXT", "");
+  EXPECT_EQ(files.findFirstPlainFile(dir.path().string() + "/"), "ONLY.TXT");
+}
+
+TEST(NamePattern, WholeNamesIgnoringCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"*.*", "NODOT", true},     {"*.*", "", true},
+      {"*", "a.b.c", true},       {"*.SCR", "x.scr", true},
+      {"*.SCR", "x.scrx", false}, {"*.SCR", ".SCR", true},
+      {"A*B*C", "AxxBxxC", true}, {"A*B*C", "AxxBxxCx", false},
+      {"A*C", "ABCBC", true},     {"?", "", false},
+      {"?", "\xE9", true},        {"??.*", "AB.C", true},
+      {"??.*", "A.BC", false},    {"\xE9*", "\xC9X", false},
+      {"abc", "ABC", true},       {"*X", "XXXX", true},
+      {"**", "", true},           {"?*?", "A", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matchesNamePattern(c.pattern, c.name), c.fits) << c.pattern << " / " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace bbstime

@@ -1,0 +1,230 @@
+#include "runtime/file_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <iterator>
+
+#include "runtime/file_system.h"
+#include "support/temp_dir.h"
+
+namespace bbstime {
+namespace {
+
+using testing::ScopedChdir;
+using testing::TempDir;
+
+/// The ErrorCode `action` raises, or -1 when it raises none.
+ErrorCode raisedBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RaisedError& e) {
+    return e.code();
+  }
+  return -1;
+}
+
+class FileServiceTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ScopedChdir inDir{dir.path()};
+  PosixFileSystem fs;
+  FileService files{fs};
+};
+
+TEST_F(FileServiceTest, BinaryOpenCreatesAnEmptyFileEvenWhenClosedAtOnce) {
+  files.openFile("new.scr", FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.accessOf(1), AccessMode::ReadWrite);
+  files.closeFile(1);
+  ASSERT_TRUE(dir.exists("NEW.SCR"));
+  EXPECT_EQ(dir.read("NEW.SCR"), "");
+}
+
+TEST_F(FileServiceTest, ShorterWriteKeepsTheRestAndEmptyWriteCuts) {
+  dir.write("COPY.SCR", std::string(100, 'o'));
+  files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
+  files.writeBytes(1, std::string(40, 'n'));
+  EXPECT_EQ(files.fileLength(1), 100);
+  files.closeFile(1);
+  EXPECT_EQ(dir.read("COPY.SCR"), std::string(40, 'n') + std::string(60, 'o'));
+
+  files.openFile("COPY.SCR", FileMode::Binary, 2, 128);
+  EXPECT_EQ(files.readBytes(2, 30), std::string(30, 'n'));
+  files.writeBytes(2, "");
+  files.closeFile(2);
+  EXPECT_EQ(dir.read("COPY.SCR"), std::string(30, 'n'));
+
+  files.openFile("COPY.SCR", FileMode::Binary, 2, 128);
+  files.writeBytes(2, "");
+  files.closeFile(2);
+  EXPECT_EQ(dir.read("COPY.SCR"), "");
+}
+
+TEST_F(FileServiceTest, ReadsStopAtTheEndWithoutFailing) {
+  dir.write("TEN", "0123456789");
+  files.openFile("TEN", FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.readBytes(1, 32000), "0123456789");
+  EXPECT_EQ(files.readBytes(1, 32000), "");
+  EXPECT_EQ(files.readBytes(1, 32000), "");
+  files.closeFile(1);
+
+  std::string big(40000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  dir.write("BIG", big);
+  files.openFile("BIG", FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.readBytes(1, 32000), big.substr(0, 32000));
+  EXPECT_EQ(files.fileLength(1), 40000);
+  EXPECT_EQ(files.readBytes(1, 32000), big.substr(32000));
+}
+
+TEST_F(FileServiceTest, FileLengthKeepsThePosition) {
+  dir.write("F", "abcdefgh");
+  files.openFile("F", FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.readBytes(1, 3), "abc");
+  EXPECT_EQ(files.fileLength(1), 8);
+  EXPECT_EQ(files.readBytes(1, 2), "de");
+  files.writeBytes(1, "XY");
+  EXPECT_EQ(files.fileLength(1), 8);
+  EXPECT_EQ(files.readBytes(1, 10), "h");
+  files.closeFile(1);
+  EXPECT_EQ(dir.read("F"), "abcdeXYh");
+}
+
+TEST_F(FileServiceTest, InputReadsByteByByteAcrossRefills) {
+  std::string content;
+  for (int i = 0; i < 300; ++i) content += static_cast<char>(i);
+  dir.write("TIME.INI", content);
+  files.openFile("time.ini", FileMode::Input, 1, 128);
+  std::string got;
+  while (const auto byte = files.peekByte(1)) {
+    EXPECT_EQ(files.peekByte(1), byte);  // peeking takes nothing
+    got += static_cast<char>(*byte);
+    files.takeByte(1);
+  }
+  EXPECT_EQ(got, content);
+  EXPECT_EQ(files.peekByte(1), std::nullopt);
+  files.takeByte(1);
+  EXPECT_EQ(files.peekByte(1), std::nullopt);
+}
+
+TEST_F(FileServiceTest, NamesAreFoundWithoutRegardToCase) {
+  dir.write("UPPER.SCR", "U");
+  dir.write("lower.scr", "l");
+  dir.write("sub/Inner.Txt", "i");
+  files.openFile("upper.scr", FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.readBytes(1, 10), "U");
+  files.openFile("LOWER.SCR", FileMode::Binary, 2, 128);
+  EXPECT_EQ(files.readBytes(2, 10), "l");
+  files.closeAllFiles();
+  files.openFile("SUB\\inner.txt", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), 'i');
+  files.closeAllFiles();
+  // Nothing new was created beside the files that were found.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST_F(FileServiceTest, OpenFailuresRaiseAndLeaveNoEntry) {
+  EXPECT_EQ(raisedBy([&] { files.openFile("MISSING", FileMode::Input, 1, 128); }), 53);
+  EXPECT_FALSE(dir.exists("MISSING"));
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(raisedBy([&] { files.openFile("", FileMode::Binary, 1, 128); }), 64);
+  EXPECT_EQ(raisedBy([&] { files.openFile("A*.SCR", FileMode::Binary, 1, 128); }), 64);
+  EXPECT_EQ(raisedBy([&] { files.openFile("A?.SCR", FileMode::Binary, 1, 128); }), 64);
+  EXPECT_EQ(raisedBy([&] { files.openFile("NODIR\\X.SCR", FileMode::Binary, 1, 128); }), 76);
+  EXPECT_EQ(raisedBy([&] { files.openFile("X", FileMode::Input, 1, 0); }), 5);
+  EXPECT_FALSE(files.isOpen(1));
+}
+
+TEST_F(FileServiceTest, SecondOpenOfANumberRaises55AndKeepsTheFirst) {
+  dir.write("A", "first");
+  files.openFile("A", FileMode::Binary, 1, 128);
+  EXPECT_EQ(raisedBy([&] { files.openFile("B", FileMode::Binary, 1, 128); }), 55);
+  EXPECT_FALSE(dir.exists("B"));
+  EXPECT_EQ(files.readBytes(1, 10), "first");
+}
+
+TEST_F(FileServiceTest, ExactNameWinsElseTheFirstInByteOrder) {
+  dir.write("ReadMe", "mixed");
+  dir.write("README", "upper");
+  dir.write("readme", "lower");
+  files.openFile("readme", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), 'u');
+  files.closeFile(1);
+  std::filesystem::remove(dir / "README");
+  files.openFile("readme", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), 'm');  // "ReadMe" sorts before "readme"
+}
+
+TEST_F(FileServiceTest, PathsAreUsedWholeAndBothSeparatorsWork) {
+  const std::string deep = std::string(200, 'D') + "/" + std::string(100, 'E');
+  dir.write(deep + "/LONG.SCR", "whole path");
+  const ByteString path = std::string(200, 'd') + "\\" + std::string(100, 'e') + "/long.scr";
+  ASSERT_GT(path.size(), 255u);
+  files.openFile(path, FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.readBytes(1, 100), "whole path");
+  files.closeFile(1);
+  // A name too long for the file system fails as the system says.
+  EXPECT_EQ(raisedBy([&] { files.openFile(std::string(300, 'N'), FileMode::Binary, 1, 128); }), 76);
+}
+
+TEST_F(FileServiceTest, DirectoryOpensAsAccessDenied) {
+  std::filesystem::create_directory(dir / "SUB");
+  EXPECT_EQ(raisedBy([&] { files.openFile("sub", FileMode::Binary, 1, 128); }), 75);
+  EXPECT_EQ(raisedBy([&] { files.openFile("SUB\\", FileMode::Binary, 1, 128); }), 75);
+  EXPECT_EQ(raisedBy([&] { files.openFile("SUB", FileMode::Input, 1, 128); }), 75);
+  EXPECT_FALSE(files.isOpen(1));
+}
+
+TEST_F(FileServiceTest, SamePathMayBeOpenUnderTwoNumbers) {
+  dir.write("SHARED", "abc");
+  files.openFile("SHARED", FileMode::Binary, 1, 128);
+  files.openFile("shared", FileMode::Binary, 2, 128);
+  files.writeBytes(1, "X");
+  EXPECT_EQ(files.readBytes(2, 3), "Xbc");
+}
+
+TEST_F(FileServiceTest, ModeMismatchesAndLimits) {
+  dir.write("F", "data");
+  files.openFile("F", FileMode::Input, 1, 128);
+  EXPECT_EQ(raisedBy([&] { files.readBytes(1, 1); }), 54);
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "x"); }), 54);
+  EXPECT_EQ(files.fileLength(1), 4);
+  files.openFile("F", FileMode::Binary, 2, 0);  // Binary ignores the record length
+  EXPECT_EQ(raisedBy([&] { files.peekByte(2); }), 54);
+  EXPECT_EQ(raisedBy([&] { files.takeByte(2); }), 54);
+  EXPECT_EQ(raisedBy([&] { files.readBytes(2, 32751); }), 15);
+  EXPECT_EQ(files.readBytes(2, 32750), "data");
+  EXPECT_EQ(raisedBy([&] { files.peekByte(3); }), 52);
+}
+
+TEST_F(FileServiceTest, DevicePrefixes) {
+  for (const char* device :
+       {"NULL:", "kybd:", "SCRN:", "CONS:", "LPT1:", "lpt3:", "COM1:", "COM4:X", "NULL:ANYTHING"}) {
+    EXPECT_EQ(raisedBy([&] { files.openFile(device, FileMode::Binary, 1, 128); }), 54) << device;
+    EXPECT_FALSE(files.isOpen(1));
+  }
+  files.openFile("null:", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), std::nullopt);
+  EXPECT_EQ(files.fileLength(1), 0);
+  files.closeFile(1);
+  EXPECT_EQ(raisedBy([&] { files.openFile("COM2:", FileMode::Input, 1, 128); }), 68);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
+}
+
+TEST_F(FileServiceTest, CharacterDeviceHasLengthZeroAndAFullDeviceGives61) {
+  files.openFile("/dev/full", FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.fileLength(1), 0);
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "stamp"); }), 61);
+  files.closeFile(1);
+}
+
+TEST_F(FileServiceTest, ClosingANumberNotOpenDoesNothing) {
+  files.closeFile(7);
+  EXPECT_EQ(raisedBy([&] { files.readBytes(7, 1); }), 52);
+  EXPECT_EQ(raisedBy([&] { files.writeBytes(7, "x"); }), 52);
+  EXPECT_EQ(raisedBy([&] { files.fileLength(7); }), 52);
+}
+
+}  // namespace
+}  // namespace bbstime

@@ -1,0 +1,99 @@
+/// Shared set-up of the screen-file tests: a scratch directory as the current
+/// directory, the real file service on it, and a way to catch a raised code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "runtime/errors.h"
+#include "runtime/file_service.h"
+#include "runtime/file_system.h"
+#include "screens/templates.h"
+#include "support/faulty_file_system.h"
+#include "support/temp_dir.h"
+
+namespace bbstime::testing {
+
+/// Passes every call on (with the faults a test sets) and logs, by path, the opens,
+/// reads, length look-ups, writes and closes that reached the system.
+class LoggingFileSystem : public FaultyFileSystem {
+ public:
+  using FaultyFileSystem::FaultyFileSystem;
+
+  SysResult<int> open(const std::string& path, int flags, unsigned mode) override {
+    const auto opened = FaultyFileSystem::open(path, flags, mode);
+    if (opened.ok()) {
+      pathOf_[opened.value] = path;
+      note("open " + path);
+    }
+    return opened;
+  }
+  SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override {
+    note("read " + pathOf_[fd]);
+    return FaultyFileSystem::read(fd, buffer, count);
+  }
+  SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override {
+    note("write " + pathOf_[fd]);
+    return FaultyFileSystem::write(fd, data, count);
+  }
+  SysResult<std::int64_t> seek(int fd, std::int64_t offset, int whence) override {
+    if (whence == SEEK_END) note("length " + pathOf_[fd]);
+    return FaultyFileSystem::seek(fd, offset, whence);
+  }
+  int close(int fd) override {
+    note("close " + pathOf_[fd]);
+    pathOf_.erase(fd);
+    return FaultyFileSystem::close(fd);
+  }
+
+  /// The log so far; a call repeated at once on the same file (a read in pieces) counts once.
+  std::vector<std::string> log;
+
+ private:
+  void note(const std::string& entry) {
+    if (log.empty() || log.back() != entry) log.push_back(entry);
+  }
+  std::map<int, std::string> pathOf_;
+};
+
+class ScreenFilesTest : public ::testing::Test {
+ protected:
+  Settings settingsFor(const ByteString& prefix, std::vector<ByteString> names) const {
+    Settings settings;
+    settings.outputPrefix = prefix;
+    settings.timeFormat = "12";
+    settings.interval = "ONE";
+    settings.templateNames = std::move(names);
+    return settings;
+  }
+
+  TempDir dir;
+  ScopedChdir inDir{dir.path()};
+  PosixFileSystem realFileSystem;
+  LoggingFileSystem fileSystem{realFileSystem};
+  FileService files{fileSystem};
+};
+
+/// The ErrorCode `action` raises, or 0 when it returns.
+template <typename Action>
+ErrorCode raisedCode(Action&& action) {
+  try {
+    action();
+  } catch (const RaisedError& raised) {
+    return raised.code();
+  }
+  return 0;
+}
+
+/// `length` bytes of filler that holds no placeholder, different at each position.
+inline ByteString filler(std::size_t length, char first = 'a') {
+  ByteString text(length, ' ');
+  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(first + i % 23);
+  return text;
+}
+
+}  // namespace bbstime::testing

@@ -1,0 +1,77 @@
+#include "support/faulty_file_system.h"
+
+namespace bbstime::testing {
+
+void FaultyFileSystem::failCall(SysCall call, int nth, int errnum, int times) {
+  for (int i = 0; i < times; ++i) faults_[{call, nth + i}] = errnum;
+}
+
+void FaultyFileSystem::failNext(SysCall call, int errnum, int times) {
+  failCall(call, calls(call) + 1, errnum, times);
+}
+
+void FaultyFileSystem::shortWrite(int nth, std::size_t bytes) {
+  shortWrites_[nth] = bytes;
+}
+
+int FaultyFileSystem::injected(SysCall call) {
+  const int number = ++counts_[static_cast<std::size_t>(call)];
+  const auto fault = faults_.find({call, number});
+  return fault == faults_.end() ? 0 : fault->second;
+}
+
+SysResult<int> FaultyFileSystem::open(const std::string& path, int flags, unsigned mode) {
+  if (const int e = injected(SysCall::open)) return {-1, e};
+  return inner_.open(path, flags, mode);
+}
+
+SysResult<std::size_t> FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
+  if (const int e = injected(SysCall::read)) return {0, e};
+  return inner_.read(fd, buffer, count);
+}
+
+SysResult<std::size_t> FaultyFileSystem::write(int fd, const char* data, std::size_t count) {
+  if (const int e = injected(SysCall::write)) return {0, e};
+  const auto cut = shortWrites_.find(calls(SysCall::write));
+  if (cut != shortWrites_.end() && cut->second < count) count = cut->second;
+  return inner_.write(fd, data, count);
+}
+
+SysResult<std::int64_t> FaultyFileSystem::seek(int fd, std::int64_t offset, int whence) {
+  if (const int e = injected(SysCall::seek)) return {0, e};
+  return inner_.seek(fd, offset, whence);
+}
+
+SysResult<FileStatus> FaultyFileSystem::fstat(int fd) {
+  if (const int e = injected(SysCall::fstat)) return {{}, e};
+  return inner_.fstat(fd);
+}
+
+int FaultyFileSystem::truncate(int fd, std::int64_t length) {
+  if (const int e = injected(SysCall::truncate)) return e;
+  return inner_.truncate(fd, length);
+}
+
+int FaultyFileSystem::close(int fd) {
+  if (const int e = injected(SysCall::close)) {
+    inner_.close(fd);  // a failed close still releases the descriptor, as on Linux
+    return e;
+  }
+  return inner_.close(fd);
+}
+
+SysResult<std::vector<std::string>> FaultyFileSystem::listDirectory(const std::string& path) {
+  if (const int e = injected(SysCall::listDirectory)) return {{}, e};
+  return inner_.listDirectory(path);
+}
+
+SysResult<FileStatus> FaultyFileSystem::stat(const std::string& path) {
+  if (const int e = injected(SysCall::stat)) return {{}, e};
+  return inner_.stat(path);
+}
+
+std::optional<std::string> FaultyFileSystem::environment(const std::string& name) {
+  return inner_.environment(name);
+}
+
+}  // namespace bbstime::testing

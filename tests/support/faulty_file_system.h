@@ -1,0 +1,50 @@
+/// FaultyFileSystem: a FileSystem that passes every call on to another one, except the
+/// calls a test has chosen to fail with a chosen errno (or, for writes, to cut short).
+/// Calls of each kind are counted from 1 since construction.
+#pragma once
+
+#include <array>
+#include <map>
+#include <utility>
+
+#include "runtime/file_system.h"
+
+namespace bbstime::testing {
+
+enum class SysCall { open, read, write, seek, fstat, truncate, close, listDirectory, stat, count };
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  /// Calls number nth .. nth + times - 1 of `call` fail with `errnum` and are not passed on.
+  void failCall(SysCall call, int nth, int errnum, int times = 1);
+  /// The next `times` calls of `call` fail with `errnum`.
+  void failNext(SysCall call, int errnum, int times = 1);
+  /// The nth write passes on at most `bytes` bytes.
+  void shortWrite(int nth, std::size_t bytes);
+  /// How many calls of `call` have been made so far.
+  int calls(SysCall call) const { return counts_[static_cast<std::size_t>(call)]; }
+
+  SysResult<int> open(const std::string& path, int flags, unsigned mode) override;
+  SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
+  SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
+  SysResult<std::int64_t> seek(int fd, std::int64_t offset, int whence) override;
+  SysResult<FileStatus> fstat(int fd) override;
+  int truncate(int fd, std::int64_t length) override;
+  int close(int fd) override;
+  SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  SysResult<FileStatus> stat(const std::string& path) override;
+  std::optional<std::string> environment(const std::string& name) override;
+
+ private:
+  /// Counts the call; the errno it is to fail with, or 0 to pass it on.
+  int injected(SysCall call);
+
+  FileSystem& inner_;
+  std::array<int, static_cast<std::size_t>(SysCall::count)> counts_{};
+  std::map<std::pair<SysCall, int>, int> faults_;
+  std::map<int, std::size_t> shortWrites_;
+};
+
+}  // namespace bbstime::testing

@@ -1,0 +1,153 @@
+#include "ui/problem_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/errors.h"
+#include "runtime/file_system.h"
+#include "runtime/process.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace bbstime {
+namespace {
+
+using testing::ScopedChdir;
+using testing::TempDir;
+using testing::TestConsole;
+
+struct Line {
+  int row;
+  const char* text;
+};
+
+const Line problemLines[] = {
+    {10, "There Appears To Be A Problem With"},   {11, "One Of Your Screens!  If You Have"},
+    {12, "Made Changes Without Saving Them"},     {13, "To BOTH Directories, That Is The"},
+    {14, "Reason You Are Reading This Message!"}, {16, "Press Any Key To Exit This Program"},
+};
+
+// A run on a scratch directory; the problem screen must end it by ProgramEnd.
+struct ProblemRun {
+  TempDir dir;
+  ScopedChdir inDir{dir.path()};
+  PosixFileSystem fileSystem;
+  FileService files{fileSystem};
+  TestConsole t;
+
+  int run() {
+    try {
+      showProblemScreen(t.console, files);
+    } catch (const ProgramEnd& end) {
+      return end.exitStatus();
+    }
+    ADD_FAILURE() << "showProblemScreen returned";
+    return -1;
+  }
+};
+
+TEST(ProblemScreen, ShowsTheTextsInYellowOnBlackInModeNine) {
+  ProblemRun run;
+  // What the view holds when the wait starts: drawn and flushed before the first poll.
+  int flushesAtFirstPoll = -1;
+  run.t.keys.beforePoll = [&](int poll) {
+    if (poll == 1) flushesAtFirstPoll = run.t.view.flushes;
+  };
+  run.t.keys.push("a");
+  EXPECT_EQ(run.run(), exitStatus::problemScreen);
+  EXPECT_EQ(flushesAtFirstPoll, 1);
+  EXPECT_EQ(run.t.view.lastMode, graphicsDisplayMode);
+  EXPECT_EQ(run.t.console.displayMode(), graphicsDisplayMode);
+
+  const Grid& shown = run.t.view.lastGrid;
+  for (int row = 1; row <= gridRows; ++row) {
+    ByteString expected(gridColumns, ' ');
+    bool texted = false;
+    for (const Line& line : problemLines) {
+      if (line.row == row) {
+        expected.replace(19, ByteString(line.text).size(), line.text);
+        texted = true;
+      }
+    }
+    for (int column = 1; column <= gridColumns; ++column) {
+      const Cell& cell = shown[row - 1][column - 1];
+      ASSERT_EQ(cell.character, static_cast<std::uint8_t>(expected[column - 1]))
+          << "row " << row << " column " << column;
+      const bool inText = texted && column >= 20 && expected.find_last_not_of(' ') >= column - 1u;
+      ASSERT_EQ(cell.attribute, inText ? 0x0E : 0x00) << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_EQ(run.t.console.cursorRow(), 17);
+  EXPECT_EQ(run.t.console.cursorColumn(), 1);
+}
+
+TEST(ProblemScreen, AnyKeyEndsTheWait) {
+  const ByteString keys[] = {"a", ByteString("\0\x3b", 2), "\x03", testing::altX, "\r", "\x1b"};
+  for (const ByteString& key : keys) {
+    ProblemRun run;
+    // The key comes on the third poll; each empty poll is followed by one paced wait.
+    run.t.keys.beforePoll = [&](int poll) {
+      if (poll == 3) run.t.keys.push(key);
+    };
+    EXPECT_EQ(run.run(), exitStatus::problemScreen);
+    EXPECT_EQ(run.t.keys.polls, 3);
+    EXPECT_EQ(run.t.keys.waits, 2);
+  }
+}
+
+TEST(ProblemScreen, AKeyTypedBeforeEndsItAtTheFirstPoll) {
+  ProblemRun run;
+  run.t.keys.push("x");
+  run.t.keys.push("y");
+  EXPECT_EQ(run.run(), exitStatus::problemScreen);
+  EXPECT_EQ(run.t.keys.polls, 1);
+  EXPECT_EQ(run.t.keys.waits, 0);
+  EXPECT_EQ(run.t.keys.pollKey(), "y");  // one keystroke taken, the rest left queued
+}
+
+TEST(ProblemScreen, EndedInputEndsItAtOnce) {
+  ProblemRun run;
+  run.t.keys.ended = true;
+  EXPECT_EQ(run.run(), exitStatus::problemScreen);
+  EXPECT_EQ(run.t.keys.polls, 1);
+  EXPECT_EQ(run.t.keys.waits, 0);
+}
+
+TEST(ProblemScreen, ATerminationSignalEndsTheWait) {
+  ProblemRun run;
+  run.t.keys.beforePoll = [](int poll) {
+    if (poll == 4) setStopRequested(true);
+  };
+  EXPECT_EQ(run.run(), exitStatus::problemScreen);
+  setStopRequested(false);
+  EXPECT_EQ(run.t.keys.polls, 4);
+  EXPECT_EQ(run.t.keys.waits, 3);
+}
+
+TEST(ProblemScreen, ClosesEveryOpenFile) {
+  ProblemRun run;
+  run.files.openFile("ONE.SCR", FileMode::Binary, 1, 128);
+  run.files.openFile("TWO.SCR", FileMode::Binary, 2, 128);
+  run.t.keys.push("a");
+  EXPECT_EQ(run.run(), exitStatus::problemScreen);
+  EXPECT_FALSE(run.files.isOpen(1));
+  EXPECT_FALSE(run.files.isOpen(2));
+}
+
+TEST(ProblemScreen, RestoringTheDisplayClearsItInTheStartUpMode) {
+  ProblemRun run;
+  run.t.keys.push("a");
+  run.run();
+  run.t.console.restoreDisplay();
+  EXPECT_EQ(run.t.console.displayMode(), startUpDisplayMode);
+  EXPECT_TRUE(run.t.console.cursorVisible());
+  EXPECT_EQ(run.t.console.cursorRow(), 1);
+  EXPECT_EQ(run.t.console.cursorColumn(), 1);
+  for (int row = 1; row <= gridRows; ++row) {
+    for (int column = 1; column <= gridColumns; ++column) {
+      ASSERT_EQ(run.t.console.cell(row, column), (Cell{' ', 7})) << row << "," << column;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bbstime
