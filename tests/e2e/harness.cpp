@@ -234,6 +234,7 @@ PtySession::PtySession(const Launch& launch) {
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   if (tcgetattr(slave_, &before_) != 0) fail("tcgetattr");
+  if (!launch.typeAhead.empty()) writeAll(master_, launch.typeAhead);
 
   vt_ = vterm_new(25, 80);
   vterm_set_utf8(vt_, 1);

@@ -51,6 +51,9 @@ struct Launch {
   std::string fakeTime;           ///< FAKETIME value ("@2026-12-21 14:34:58"); "" = real clock
   std::vector<std::pair<std::string, std::string>> extraEnv;
   std::optional<unsigned long> fileSizeLimit;  ///< RLIMIT_FSIZE of the child, in bytes
+  /// Keys typed before the child starts (a terminal only): already waiting in the
+  /// terminal's input when the program begins.
+  std::string typeAhead;
 };
 
 /// How a process ended.

@@ -180,8 +180,9 @@ TEST_F(ProblemScreen, NoCopiesCreatesTheFirstEmptyAndStopsThere) {
 
 TEST_F(ProblemScreen, KeyTypedDuringStartUpEndsItAtOnce) {
   scratch.write("STAMPED/WELCOME.SCR", "short");
-  PtySession s(launch("FIVE", {"WELCOME.SCR"}));
-  s.send("q");  // typed before the program has set up its keyboard
+  Launch l = launch("FIVE", {"WELCOME.SCR"});
+  l.typeAhead = "q";
+  PtySession s(l);
   expectEndedAfterProblem(s);
   EXPECT_EQ(scratch.read("STAMPED/WELCOME.SCR"), "short");
 }
@@ -244,6 +245,17 @@ TEST_F(Screens, NonUtf8LocaleShowsQuestionMarksForOtherBytes) {
   PtySession s(l);
   ASSERT_TRUE(s.waitFor([&] { return s.text(16, 33, 47) == "Interval: ?[2J?"; })) << screenDump(s);
   EXPECT_EQ(s.text(8, 30, 49), "Brelk BBS Local Time");
+  s.send("\033x");
+  EXPECT_EQ(s.waitExit().code, 0);
+}
+
+TEST_F(Screens, IntervalWordTooLongForRow16StartsRow17UnderTheLiveLine) {
+  PtySession s(launch(std::string(45, 'W')));
+  const std::string row17 = std::string(29, 'W') + "Actual Time: 14:34   " + std::string(30, ' ');
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17) == row17; })) << screenDump(s);
+  EXPECT_EQ(s.text(16, 33, 80), "Interval: " + std::string(38, ' '));
+  EXPECT_EQ(s.foreground(17, 1), 14);
+  EXPECT_EQ(s.foreground(17, 30), 13);
   s.send("\033x");
   EXPECT_EQ(s.waitExit().code, 0);
 }

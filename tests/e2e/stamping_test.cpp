@@ -134,6 +134,39 @@ TEST(BundledDemo, PassesTheCheckAndStampsBothScreens) {
   EXPECT_EQ(s.waitExit().code, 0);
 }
 
+TEST_F(Stamping, AltXTypedDuringStartUpEndsAtTheFirstPassBeforeAnyStamp) {
+  Launch l;
+  l.workDir = scratch.path();
+  l.fakeTime = "@2026-12-21 09:05:10";
+  l.typeAhead = "\033x";
+  PtySession s(l);
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  EXPECT_EQ(s.text(8, 30, 49), "Brelk BBS Local Time") << screenDump(s);
+  EXPECT_EQ(s.text(17), std::string(80, ' ')) << "the live line of that pass was drawn";
+  EXPECT_EQ(s.text(18), std::string(80, ' ')) << "a stamp was made";
+  EXPECT_TRUE(copiesShow("00:00 XX")) << "a copy was stamped";
+  EXPECT_EQ(scratch.read("LOGIN.SCR"), std::string());
+}
+
+TEST(DriveAndCase, DriveLetterFromTheEnvironmentAndNamesOfAnyCase) {
+  Scratch scratch;
+  const std::string screen = "Time: 00:00 XX\r\n";
+  scratch.write("TIME.INI", timeIni("C:\\Out\\", "Military", "One", {"news.ans"}));
+  scratch.write("news.ans", screen);
+  scratch.write("bbs/out/News.Ans", screen);
+  Launch l;
+  l.workDir = scratch.path();
+  l.fakeTime = "@2026-12-21 09:05:10";
+  l.extraEnv = {{"BBSTIME_DRIVE_C", (scratch.path() / "bbs").string()}};
+  PtySession s(l);
+  ASSERT_TRUE(s.waitFor([&] { return scratch.read("bbs/out/News.Ans") == "Time: 09:05   \r\n"; }))
+      << screenDump(s);
+  EXPECT_EQ(scratch.read("news.ans"), screen);
+  s.send("\033x");
+  EXPECT_EQ(s.waitExit().code, 0);
+}
+
 TEST_F(Stamping, CopyInAMissingDirectoryIsReportedWithItsCode) {
   scratch.write("TIME.INI", timeIni("NOWHERE\\", "Standard", "One", {"WELCOME.SCR"}));
   Launch l;
