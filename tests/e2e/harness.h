@@ -1,0 +1,187 @@
+/// Runs the real program for end-to-end tests: in a pseudo-terminal of 80 x 25 whose
+/// output is read back through libvterm, or with pipes for the line view. Every wait
+/// is "until a condition holds or a deadline passes"; nothing sleeps a fixed time.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bbstime::e2e {
+
+using namespace std::chrono_literals;
+using Millis = std::chrono::milliseconds;
+
+/// A scratch directory, removed with everything in it.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  /// Writes raw bytes to `name` (relative), creating directories on the way.
+  void write(const std::string& name, const std::string& bytes) const;
+  /// The whole content of `name`, or nullopt when it does not exist.
+  std::optional<std::string> read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// The program under test: env BBSTIME_BINARY, else ./build/bbstime.
+std::string programPath();
+/// libfaketime's preload library, or "" when it is not installed.
+std::string fakeTimeLibrary();
+
+/// How to start a process.
+struct Launch {
+  std::vector<std::string> argv;  ///< argv[0] is the path executed; empty = programPath()
+  std::filesystem::path workDir;  ///< current directory of the child; empty = inherit
+  std::string fakeTime;           ///< FAKETIME value ("@2026-12-21 14:34:58"); "" = real clock
+  std::vector<std::pair<std::string, std::string>> extraEnv;
+  std::optional<unsigned long> fileSizeLimit;  ///< RLIMIT_FSIZE of the child, in bytes
+};
+
+/// How a process ended.
+struct ExitStatus {
+  bool exited = false;    ///< ended through exit()
+  int code = -1;          ///< exit code when exited
+  int signal = 0;         ///< terminating signal, when killed by one
+  bool timedOut = false;  ///< the harness killed it at the deadline
+};
+std::string describe(const ExitStatus& status);
+
+/// A process in a real pseudo-terminal of 25 rows by 80 columns. The slave side stays
+/// open here too, so the terminal settings can be compared before and after the run.
+class PtySession {
+ public:
+  explicit PtySession(const Launch& launch);
+  ~PtySession();  ///< kills the child if it still runs
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  /// Reads the terminal until `done()` holds (true), or `deadline` passes or the child
+  /// has ended with nothing left to read (false). `done` is asked before any read and
+  /// after every chunk.
+  bool waitFor(const std::function<bool()>& done, Millis deadline = 10s);
+  /// Reads until no byte arrives for `quiet` or `deadline` passes.
+  void settle(Millis quiet = 150ms, Millis deadline = 5s);
+
+  /// Text of `row`, columns `first`..`last` (all 1-based, inclusive), as UTF-8; an
+  /// empty cell reads as a blank.
+  std::string text(int row, int first = 1, int last = 80) const;
+  /// Code point of one cell (0 for an empty cell).
+  char32_t codePoint(int row, int column) const;
+  /// ANSI colour index of a cell's foreground / background, -1 for the default.
+  int foreground(int row, int column) const;
+  int background(int row, int column) const;
+  bool blinking(int row, int column) const;
+  /// 1-based cursor position.
+  std::pair<int, int> cursor() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  bool altScreen() const { return altScreen_; }
+  /// Everything the child wrote so far.
+  const std::string& output() const { return output_; }
+
+  void send(const std::string& bytes);
+  /// Feeds `bytes` to the local screen only, as if the terminal had drawn them: spoils
+  /// the picture so a test can see whether the program draws it again.
+  void scribble(const std::string& bytes);
+  void signal(int signalNumber);
+  /// Closes the master side: the terminal goes away under the program (hang-up).
+  /// Nothing more is read afterwards.
+  void hangUp();
+  /// True while the child has not ended (reaps it when it has).
+  bool running();
+  /// Reads the terminal until the child ends or `deadline` passes; then kills it.
+  /// Reads what is left after the end, so the screen is complete afterwards.
+  ExitStatus waitExit(Millis deadline = 10s);
+
+  /// Terminal settings of the slave before the start and now.
+  const termios& settingsBefore() const { return before_; }
+  termios settingsNow() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  /// One read of the master, waiting at most `wait`; false when nothing came.
+  bool pump(Millis wait);
+  void reap(int rawStatus);
+  static int onTermProp(VTermProp prop, VTermValue* value, void* self);
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+  termios before_{};
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursorVisible_ = true;
+  bool altScreen_ = false;
+  std::string output_;
+};
+
+/// Compares the fields of termios that a program may change.
+bool sameSettings(const termios& a, const termios& b);
+
+/// A process with pipes for standard input and output (the line view). Standard error
+/// is collected apart.
+class PipeSession {
+ public:
+  explicit PipeSession(const Launch& launch);
+  ~PipeSession();
+  PipeSession(const PipeSession&) = delete;
+  PipeSession& operator=(const PipeSession&) = delete;
+
+  /// Reads output until `done()` holds (true), or `deadline` passes or the child has
+  /// ended with nothing left to read (false).
+  bool waitFor(const std::function<bool()>& done, Millis deadline = 10s);
+  /// Complete lines written to standard output so far (without their line ends).
+  std::vector<std::string> lines() const;
+  bool hasLine(const std::function<bool(const std::string&)>& match) const;
+  const std::string& output() const { return out_; }
+  const std::string& errors() const { return err_; }
+
+  void send(const std::string& bytes);
+  /// Closes standard input: the program sees end of file.
+  void closeInput();
+  /// Closes the reading end of standard output: the program's next write fails.
+  void closeOutput();
+  void signal(int signalNumber);
+  bool running();
+  ExitStatus waitExit(Millis deadline = 10s);
+
+ private:
+  bool pump(Millis wait);
+  void reap(int rawStatus);
+
+  int in_ = -1, out_fd_ = -1, err_fd_ = -1;
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+  std::string out_, err_;
+};
+
+/// TIME.INI text from its lines, each ended by CR LF.
+std::string iniLines(const std::vector<std::string>& lines);
+/// A TIME.INI laid out like the worked example: the seven heading/value lines, the
+/// template names, "[END]".
+std::string timeIni(const std::string& prefix, const std::string& format,
+                    const std::string& interval, const std::vector<std::string>& templates);
+/// `content` with every "00:00 XX" replaced by `timeText`.
+std::string stamped(std::string content, const std::string& timeText);
+/// The time text one minute after `timeText` (24-hour or 12-hour form).
+std::string nextMinute(const std::string& timeText);
+/// All 25 rows, numbered, for failure messages.
+std::string screenDump(const PtySession& session);
+
+}  // namespace bbstime::e2e

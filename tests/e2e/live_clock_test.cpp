@@ -1,0 +1,211 @@
+// The real program in a terminal and behind pipes: the live-time line, the ends
+// (Alt-X, termination signals, an error report) and what they hand back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include "e2e/harness.h"
+
+namespace bbstime::e2e {
+namespace {
+
+// Seconds 10: the minute stays the same for the length of any of these tests.
+constexpr const char* steadyMinute = "@2026-12-21 14:34:10";
+
+class LiveClock : public ::testing::Test {
+ protected:
+  Launch launch(const std::string& format) {
+    scratch.write("TIME.INI", timeIni("OUT\\", format, "One", {}));
+    Launch l;
+    l.workDir = scratch.path();
+    l.fakeTime = steadyMinute;
+    return l;
+  }
+
+  Scratch scratch;
+};
+
+void expectColours(const PtySession& s, int row, int first, int last, int fg, int bg) {
+  for (int column = first; column <= last; ++column) {
+    EXPECT_EQ(s.foreground(row, column), fg) << "row " << row << " column " << column;
+    EXPECT_EQ(s.background(row, column), bg) << "row " << row << " column " << column;
+  }
+}
+
+/// What every normal end shares: the screen stays, the cursor shows again at the start
+/// of a row below the time lines, and the terminal settings are as they were.
+void expectHandedBack(PtySession& s, const std::string& liveLine) {
+  EXPECT_EQ(s.text(17, 30, 50), liveLine) << screenDump(s);
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_FALSE(s.altScreen());
+  auto [row, column] = s.cursor();
+  EXPECT_TRUE(row == 18 || row == 19) << "cursor row " << row;
+  EXPECT_EQ(column, 1);
+  EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()))
+      << "terminal settings differ after the end";
+}
+
+TEST_F(LiveClock, AltXEndsWithTheScreenAndTerminalHandedBack) {
+  PtySession s(launch("Military"));
+  const std::string liveLine = "Actual Time: 14:34   ";
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == liveLine; })) << screenDump(s);
+  expectColours(s, 17, 30, 50, 13, 0);
+  EXPECT_FALSE(s.cursorVisible()) << "the cursor is hidden while the clock runs";
+  EXPECT_FALSE(s.altScreen());
+  termios running = s.settingsNow();
+  EXPECT_FALSE(running.c_lflag & (ECHO | ICANON | ISIG)) << "keyboard not in raw mode";
+
+  s.send("\033x");
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  expectHandedBack(s, liveLine);
+}
+
+class EndSignal : public LiveClock, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndSignal, EndsLikeAltX) {
+  PtySession s(launch("Standard"));
+  const std::string liveLine = "Actual Time: 02:34 PM";
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == liveLine; })) << screenDump(s);
+  expectColours(s, 17, 30, 50, 13, 0);
+
+  s.signal(GetParam());
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  expectHandedBack(s, liveLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(LiveClock, LineViewPrintsTheTimeLinesAndEndsOnAltXFromAPipe) {
+  PipeSession s(launch("Standard"));
+  const std::string liveLine = std::string(29, ' ') + "Actual Time: 02:34 PM";
+  const std::string stampLine = std::string(29, ' ') + "Screen Time: 02:34 PM";
+  ASSERT_TRUE(s.waitFor([&] {
+    return s.hasLine([&](const std::string& l) { return l == liveLine; }) &&
+           s.hasLine([&](const std::string& l) { return l == stampLine; });
+  })) << s.output()
+      << s.errors();
+  EXPECT_EQ(s.output().find('\033'), std::string::npos) << "escape sequence in the line view";
+
+  s.send("\033x");
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << s.errors();
+}
+
+TEST_F(LiveClock, LineViewWithInputAtEndOfFileRunsUntilSigterm) {
+  PipeSession s(launch("Military"));
+  s.closeInput();
+  ASSERT_TRUE(s.waitFor([&] {
+    return s.hasLine([](const std::string& l) { return l.ends_with("Actual Time: 14:34"); });
+  })) << s.output()
+      << s.errors();
+  EXPECT_TRUE(s.running()) << "end of input must not end the clock";
+
+  s.signal(SIGTERM);
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << s.errors();
+}
+
+TEST_F(LiveClock, TerminalThatGoesAwayEndsTheProgramNormally) {
+  PtySession s(launch("Military"));
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == "Actual Time: 14:34   "; }))
+      << screenDump(s);
+  s.hangUp();
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+}
+
+TEST_F(LiveClock, DumbTerminalGetsTheLineViewAndStillTakesAltX) {
+  Launch l = launch("Military");
+  l.extraEnv = {{"TERM", "dumb"}};
+  PtySession s(l);
+  ASSERT_TRUE(s.waitFor([&] { return s.output().find("Actual Time: 14:34") != std::string::npos; }))
+      << screenDump(s);
+  s.send("\033x");
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  EXPECT_EQ(s.output().find('\033'), std::string::npos) << "escape sequence in the line view";
+  EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()));
+}
+
+/// "Error 53 at pgm-ctr: " and at least one digit, then nothing but blanks.
+bool isReport53(const std::string& text) {
+  const std::string head = "Error 53 at pgm-ctr: ";
+  if (!text.starts_with(head)) return false;
+  size_t digitsEnd = text.find_first_not_of("0123456789", head.size());
+  if (digitsEnd == head.size()) return false;
+  return digitsEnd == std::string::npos ||
+         text.find_first_not_of(' ', digitsEnd) == std::string::npos;
+}
+
+TEST_F(LiveClock, MissingTimeIniShowsErrorReportAndExitsWithItsCode) {
+  Launch l;
+  l.workDir = scratch.path();
+  l.fakeTime = steadyMinute;
+  PtySession s(l);
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 53) << describe(status);
+
+  const std::string report = s.text(2);
+  ASSERT_TRUE(isReport53(report)) << screenDump(s);
+  int reportEnd = static_cast<int>(report.find_last_not_of(' ')) + 1;
+  expectColours(s, 2, 1, reportEnd, 7, 0);
+  for (int row = 1; row <= 25; ++row)
+    if (row != 2) {
+      EXPECT_EQ(s.text(row), std::string(80, ' ')) << "row " << row << screenDump(s);
+    }
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.cursor(), (std::pair<int, int>{3, 1})) << "the prompt should start on a fresh line";
+  EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()));
+  EXPECT_FALSE(scratch.exists("LOGIN.SCR"));
+}
+
+TEST_F(LiveClock, MissingTimeIniInTheLineViewPrintsTheReport) {
+  Launch l;
+  l.workDir = scratch.path();
+  PipeSession s(l);
+  s.closeInput();
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 53) << describe(status);
+  EXPECT_TRUE(s.hasLine([](const std::string& l) { return isReport53(l); }))
+      << s.output() << s.errors();
+}
+
+struct CommandLineCase {
+  std::string argument;
+  int status;
+  std::string inOutput;  ///< expected in standard output; "" = output must be empty
+};
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, AnswersWithoutStartingTheClock) {
+  Scratch scratch;
+  Launch l;
+  l.argv = {programPath(), GetParam().argument};
+  l.workDir = scratch.path();
+  PipeSession s(l);
+  s.closeInput();
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == GetParam().status) << describe(status);
+  if (GetParam().inOutput.empty()) {
+    EXPECT_EQ(s.output(), "");
+    EXPECT_EQ(s.lines().size(), 0U);
+    EXPECT_NE(s.errors().find("sage"), std::string::npos) << "no usage line: " << s.errors();
+  } else {
+    EXPECT_NE(s.output().find(GetParam().inOutput), std::string::npos) << s.output();
+  }
+  EXPECT_FALSE(scratch.exists("LOGIN.SCR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
+                         ::testing::Values(CommandLineCase{"--help", 0, "sage"},
+                                           CommandLineCase{"--version", 0, "3.1"},
+                                           CommandLineCase{"--bogus", 2, ""},
+                                           CommandLineCase{"TIME.INI", 2, ""}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+}  // namespace
+}  // namespace bbstime::e2e
