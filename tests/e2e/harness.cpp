@@ -229,14 +229,16 @@ std::string iniLines(const std::vector<std::string>& lines) {
 PtySession::PtySession(const Launch& launch) {
   Prepared p = prepare(launch);
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = launch.rows;
+  size.ws_col = launch.columns;
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   if (tcgetattr(slave_, &before_) != 0) fail("tcgetattr");
   if (!launch.typeAhead.empty()) writeAll(master_, launch.typeAhead);
 
-  vt_ = vterm_new(25, 80);
+  rows_ = launch.rows;
+  columns_ = launch.columns;
+  vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   static const VTermScreenCallbacks callbacks = [] {
@@ -511,10 +513,10 @@ ExitStatus PipeSession::waitExit(Millis deadline) {
 
 std::string screenDump(const PtySession& session) {
   std::string dump = "\n";
-  for (int row = 1; row <= 25; ++row) {
-    char label[8];
+  for (int row = 1; row <= session.rows(); ++row) {
+    char label[16];
     std::snprintf(label, sizeof label, "%2d|", row);
-    dump += label + session.text(row) + "|\n";
+    dump += label + session.text(row, 1, session.columns()) + "|\n";
   }
   return dump;
 }

@@ -54,6 +54,8 @@ struct Launch {
   /// Keys typed before the child starts (a terminal only): already waiting in the
   /// terminal's input when the program begins.
   std::string typeAhead;
+  /// Size of the pseudo-terminal; cells outside it read as empty.
+  unsigned short rows = 25, columns = 80;
 };
 
 /// How a process ended.
@@ -65,8 +67,8 @@ struct ExitStatus {
 };
 std::string describe(const ExitStatus& status);
 
-/// A process in a real pseudo-terminal of 25 rows by 80 columns. The slave side stays
-/// open here too, so the terminal settings can be compared before and after the run.
+/// A process in a real pseudo-terminal, 25 rows by 80 columns unless asked otherwise. The slave
+/// side stays open here too, so the terminal settings can be compared before and after the run.
 class PtySession {
  public:
   explicit PtySession(const Launch& launch);
@@ -92,6 +94,8 @@ class PtySession {
   bool blinking(int row, int column) const;
   /// 1-based cursor position.
   std::pair<int, int> cursor() const;
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
   bool cursorVisible() const { return cursorVisible_; }
   bool altScreen() const { return altScreen_; }
   /// Everything the child wrote so far.
@@ -129,6 +133,7 @@ class PtySession {
   termios before_{};
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  int rows_ = 25, columns_ = 80;
   bool cursorVisible_ = true;
   bool altScreen_ = false;
   std::string output_;
@@ -184,7 +189,7 @@ std::string timeIni(const std::string& prefix, const std::string& format,
 std::string stamped(std::string content, const std::string& timeText);
 /// The time text one minute after `timeText` (24-hour or 12-hour form).
 std::string nextMinute(const std::string& timeText);
-/// All 25 rows, numbered, for failure messages.
+/// Every row of the terminal, numbered, for failure messages.
 std::string screenDump(const PtySession& session);
 
 }  // namespace bbstime::e2e

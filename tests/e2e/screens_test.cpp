@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <set>
 
 #include "e2e/harness.h"
@@ -259,6 +260,51 @@ TEST_F(Screens, IntervalWordTooLongForRow16StartsRow17UnderTheLiveLine) {
   s.send("\033x");
   EXPECT_EQ(s.waitExit().code, 0);
 }
+
+struct TerminalSize {
+  unsigned short rows, columns;
+};
+
+class SmallTerminal : public Screens, public ::testing::WithParamInterface<TerminalSize> {};
+
+TEST_P(SmallTerminal, ShowsThePartThatFitsWithoutScrolling) {
+  Launch l = launch("FIVE");
+  l.rows = GetParam().rows;
+  l.columns = GetParam().columns;
+  PtySession s(l);
+  // The parts of the live line (columns 30-50) and the title (30-49) that fit.
+  const int liveEnd = std::min(50, static_cast<int>(l.columns));
+  const int titleEnd = std::min(49, static_cast<int>(l.columns));
+  const std::string live = std::string("Actual Time: 14:34   ").substr(0, liveEnd - 29);
+  const std::string title = std::string("Brelk BBS Local Time").substr(0, titleEnd - 29);
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, liveEnd) == live; })) << screenDump(s);
+  s.settle();
+  EXPECT_EQ(s.text(8, 30, titleEnd), title) << screenDump(s);
+  for (int row : {1, 7, 10, 19, 20}) {
+    if (row <= l.rows) {
+      EXPECT_EQ(s.text(row, 1, l.columns), std::string(l.columns, ' ')) << row;
+    }
+  }
+  if (l.rows >= 22) {
+    EXPECT_EQ(s.text(22, 32, 37), " Alt-X");
+  }
+  if (l.rows == 24) {
+    EXPECT_EQ(s.text(24, 1, l.columns), std::string(l.columns, ' ')) << screenDump(s);
+  }
+
+  s.send("\033x");
+  EXPECT_EQ(s.waitExit().code, 0);
+  EXPECT_EQ(s.text(8, 30, 34), "Brelk") << screenDump(s);
+  EXPECT_TRUE(s.cursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallTerminal,
+                         ::testing::Values(TerminalSize{24, 80}, TerminalSize{20, 60},
+                                           TerminalSize{25, 79}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.rows) + "x" +
+                                  std::to_string(info.param.columns);
+                         });
 
 TEST_F(Screens, AltYAndMinusDoNotEndTheProgramButAltXAfterThemDoes) {
   PtySession s(launch("ONE"));
