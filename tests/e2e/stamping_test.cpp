@@ -1,6 +1,7 @@
 // The real program stamping a demo-like set of screens while the (faked) clock runs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "e2e/harness.h"
 
@@ -165,6 +166,57 @@ TEST(DriveAndCase, DriveLetterFromTheEnvironmentAndNamesOfAnyCase) {
   EXPECT_EQ(scratch.read("news.ans"), screen);
   s.send("\033x");
   EXPECT_EQ(s.waitExit().code, 0);
+}
+
+TEST_F(Stamping, OutputDirectoryRemovedWhileRunningEndsWithTheReportBelowTheTimeLines) {
+  Launch l;
+  l.workDir = scratch.path();
+  l.fakeTime = "@2026-12-21 14:34:58";
+  PtySession s(l);
+  std::string first;
+  ASSERT_TRUE(s.waitFor([&] {
+    first = s.text(18, 43, 50);
+    return s.text(18, 30, 42) == "Screen Time: " && copiesShow(first);
+  })) << screenDump(s);
+  std::filesystem::remove_all(scratch.path() / "STAMPED");
+
+  ExitStatus status = s.waitExit(20s);
+  EXPECT_TRUE(status.exited && status.code == 76) << describe(status) << screenDump(s);
+  const std::string second = nextMinute(first);
+  EXPECT_EQ(s.text(18, 30, 50), "Screen Time: " + second) << "the line shows the new time";
+  EXPECT_TRUE(s.text(20).starts_with("Error 76 at pgm-ctr: ")) << screenDump(s);
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()));
+}
+
+TEST_F(Stamping, CopyTheUserMayNotWriteIsAccessDenied) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  // The real clock: a preloaded faketime breaks in a program whose user was changed.
+  std::filesystem::permissions(
+      scratch.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                          std::filesystem::perms::others_exec);
+  scratch.write("LOGIN.SCR", "");
+  // A copy of the program, in case the build tree is closed to other users.
+  Scratch bin;
+  std::filesystem::copy_file(programPath(), bin.path() / "bbstime");
+  std::filesystem::permissions(bin.path(), std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+  Launch l;
+  l.argv = {"/usr/bin/setpriv",
+            "--reuid=65534",
+            "--regid=65534",
+            "--clear-groups",
+            "--",
+            (bin.path() / "bbstime").string()};
+  l.workDir = scratch.path();
+  PtySession s(l);
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 75) << describe(status) << screenDump(s);
+  bool reported = false;
+  for (int row = 1; row <= 25; ++row) reported |= s.text(row).starts_with("Error 75 at pgm-ctr: ");
+  EXPECT_TRUE(reported) << screenDump(s);
+  EXPECT_EQ(scratch.read("STAMPED/WELCOME.SCR"), welcome) << "a copy was changed";
 }
 
 TEST_F(Stamping, CopyInAMissingDirectoryIsReportedWithItsCode) {
