@@ -7,6 +7,7 @@
 #include "runtime/errors.h"
 #include "runtime/file_service.h"
 #include "runtime/file_system.h"
+#include "support/raised.h"
 #include "support/temp_dir.h"
 
 namespace bbstime::testing {
@@ -17,16 +18,5 @@ struct ConfigFiles {
   PosixFileSystem fileSystem;
   FileService files{fileSystem};
 };
-
-/// The ErrorCode that `action` raises, or 0 when it returns.
-template <typename Action>
-ErrorCode raisedCode(Action&& action) {
-  try {
-    action();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 }  // namespace bbstime::testing

@@ -24,16 +24,24 @@ ClockReading at(int hour, int minute, int second = 0, int hundredths = 0) {
   return ClockReading{hour, minute, second, hundredths};
 }
 
+/// The program's services on a test console, a scripted clock and the real files.
+struct TestMachine {
+  explicit TestMachine(std::vector<ClockReading> readings) : clock(std::move(readings)) {}
+  TestConsole t;
+  ScriptedClock clock;
+  PosixFileSystem fileSystem;
+  FileService files{fileSystem};
+  Services services{t.console, clock, files};
+};
+
 /// Runs the clock loop over one reading per pass, with no templates, and returns the
 /// time texts that were stamped, in order.
 std::vector<ByteString> stampedTimes(const ByteString& interval,
                                      const std::vector<ClockReading>& readings,
                                      const ByteString& timeFormat = "STANDARD") {
-  TestConsole t;
-  ScriptedClock clock(readings);
-  PosixFileSystem fileSystem;
-  FileService files(fileSystem);
-  Services services{t.console, clock, files};
+  TestMachine machine(readings);
+  TestConsole& t = machine.t;
+  Services& services = machine.services;
   ProgramState state;
   state.settings.interval = interval;
   state.settings.timeFormat = timeFormat;
@@ -86,11 +94,9 @@ TEST(ClockLoop, OtherWordsTakeTheTenMinuteSchedule) {
 }
 
 TEST(ClockLoop, OnlyAltXEndsTheLoopAndEndsItBeforeTheLiveLine) {
-  TestConsole t;
-  ScriptedClock clock({at(14, 35)});
-  PosixFileSystem fileSystem;
-  FileService files(fileSystem);
-  Services services{t.console, clock, files};
+  TestMachine machine({at(14, 35)});
+  TestConsole& t = machine.t;
+  Services& services = machine.services;
   ProgramState state;
   state.settings.interval = "ONE";
   for (const ByteString& key : {ByteString("\0\x15", 2), ByteString("-"), ByteString("x")}) {
@@ -111,11 +117,9 @@ TEST(ClockLoop, OnlyAltXEndsTheLoopAndEndsItBeforeTheLiveLine) {
 }
 
 TEST(ClockLoop, ATerminationSignalEndsAtThePassBoundary) {
-  TestConsole t;
-  ScriptedClock clock({at(14, 35)});
-  PosixFileSystem fileSystem;
-  FileService files(fileSystem);
-  Services services{t.console, clock, files};
+  TestMachine machine({at(14, 35)});
+  TestConsole& t = machine.t;
+  Services& services = machine.services;
   ProgramState state;
   t.keys.beforePoll = [](int poll) {
     if (poll == 2) setStopRequested(true);
@@ -144,12 +148,10 @@ TEST(ErrorReport, OnTheBottomRowScrollsAndStaysInAttributeSeven) {
 TEST(RunProgram, MissingTimeIniReportsFiftyThreeOnRowTwoAndExitsWithIt) {
   TempDir dir;
   testing::ScopedChdir inside(dir.path());
-  TestConsole t;
+  TestMachine machine({at(14, 35)});
+  TestConsole& t = machine.t;
+  Services& services = machine.services;
   t.console.printText("old screen");
-  ScriptedClock clock({at(14, 35)});
-  PosixFileSystem fileSystem;
-  FileService files(fileSystem);
-  Services services{t.console, clock, files};
   EXPECT_EQ(runProgram(services), error::fileNotFound);
   const ByteString row = t.text(2);
   EXPECT_EQ(row.substr(0, 20), "Error 53 at pgm-ctr:");
@@ -167,14 +169,12 @@ TEST(RunProgram, RunsAConfigurationAndEndsOnAltX) {
             "Templates\r\nA.SCR\r\n[END]\r\n");
   dir.write("A.SCR", "at 00:00 XX.");
   dir.write("OUT/A.SCR", "at 00:00 XX.");
-  TestConsole t;
-  ScriptedClock clock({at(14, 35, 10)});
+  TestMachine machine({at(14, 35, 10)});
+  TestConsole& t = machine.t;
+  Services& services = machine.services;
   t.keys.beforePoll = [&](int poll) {
     if (poll == 3) t.keys.push(altX);
   };
-  PosixFileSystem fileSystem;
-  FileService files(fileSystem);
-  Services services{t.console, clock, files};
   EXPECT_EQ(runProgram(services), exitStatus::normal);
   EXPECT_EQ(dir.read("OUT/A.SCR"), "at 14:35   .");
   EXPECT_EQ(dir.read("A.SCR"), "at 00:00 XX.");
@@ -190,12 +190,10 @@ TEST(RunProgram, MismatchShowsTheProblemScreenAndStampsNothing) {
   dir.write("TIME.INI", "p,OUT/,f,,i,ONE,t,A.SCR,[END]\r\n");
   dir.write("A.SCR", "at 00:00 XX.");
   dir.write("OUT/A.SCR", "short");
-  TestConsole t;
+  TestMachine machine({at(14, 35)});
+  TestConsole& t = machine.t;
+  Services& services = machine.services;
   t.keys.push("q");
-  ScriptedClock clock({at(14, 35)});
-  PosixFileSystem fileSystem;
-  FileService files(fileSystem);
-  Services services{t.console, clock, files};
   EXPECT_EQ(runProgram(services), exitStatus::problemScreen);
   EXPECT_EQ(dir.read("OUT/A.SCR"), "short");
   EXPECT_FALSE(dir.exists("LOGIN.SCR"));

@@ -10,29 +10,21 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 
 #include "runtime/file_service.h"
 #include "runtime/file_system.h"
 #include "support/faulty_file_system.h"
+#include "support/raised.h"
 #include "support/temp_dir.h"
 
 namespace bbstime {
 namespace {
 
 using testing::FaultyFileSystem;
+using testing::raisedCode;
 using testing::ScopedChdir;
 using testing::SysCall;
 using testing::TempDir;
-
-ErrorCode raisedBy(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return -1;
-}
 
 class FileFaultTest : public ::testing::Test {
  protected:
@@ -50,15 +42,15 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
   EXPECT_EQ(files.accessOf(1), AccessMode::ReadOnly);
   EXPECT_EQ(files.fileLength(1), 9);
   EXPECT_EQ(files.readBytes(1, 3), "old");
-  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "new"); }), 75);
-  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, ""); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "new"); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), 75);
   files.closeFile(1);
   EXPECT_EQ(dir.read("STAMPED.SCR"), "old stamp");
 
   fs.failNext(SysCall::open, EACCES, 1);
   files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
   EXPECT_EQ(files.accessOf(1), AccessMode::WriteOnly);
-  EXPECT_EQ(raisedBy([&] { files.readBytes(1, 3); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(1, 3); }), 75);
   files.writeBytes(1, "new");
   files.closeFile(1);
   EXPECT_EQ(dir.read("STAMPED.SCR"), "new stamp");
@@ -68,7 +60,7 @@ TEST_F(FileFaultTest, BinaryOpenRaisesTheLastRefusal) {
   fs.failCall(SysCall::open, 1, EACCES);
   fs.failCall(SysCall::open, 2, EROFS);
   fs.failCall(SysCall::open, 3, EIO);
-  EXPECT_EQ(raisedBy([&] { files.openFile("X.SCR", FileMode::Binary, 1, 128); }), 72);
+  EXPECT_EQ(raisedCode([&] { files.openFile("X.SCR", FileMode::Binary, 1, 128); }), 72);
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_FALSE(dir.exists("X.SCR"));
 }
@@ -92,7 +84,7 @@ TEST_F(FileFaultTest, ErrnoTableOnOpen) {
     // A name missing as prepared is looked up and opened a second time.
     const bool missing = c.errnum == ENOENT || c.errnum == ENOTDIR;
     fs.failNext(SysCall::open, c.errnum, missing ? 2 : 1);
-    EXPECT_EQ(raisedBy([&] { files.openFile("TIME.INI", FileMode::Input, 1, 128); }), c.code)
+    EXPECT_EQ(raisedCode([&] { files.openFile("TIME.INI", FileMode::Input, 1, 128); }), c.code)
         << "errno " << c.errnum;
     EXPECT_FALSE(files.isOpen(1));
   }
@@ -107,12 +99,12 @@ TEST_F(FileFaultTest, ErrnoTableOnWrite) {
   files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
   for (const ErrnoCase& c : cases) {
     fs.failNext(SysCall::write, c.errnum);
-    EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "abc"); }), c.code) << "errno " << c.errnum;
+    EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "abc"); }), c.code) << "errno " << c.errnum;
   }
   fs.failNext(SysCall::truncate, EFBIG);
-  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, ""); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), 61);
   fs.failNext(SysCall::truncate, EIO);
-  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, ""); }), 72);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), 72);
 }
 
 TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIsFull) {
@@ -124,9 +116,9 @@ TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIs
 
   fs.shortWrite(fs.calls(SysCall::write) + 1, 3);
   fs.failCall(SysCall::write, fs.calls(SysCall::write) + 2, ENOSPC);
-  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "abcdef"); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "abcdef"); }), 61);
   fs.shortWrite(fs.calls(SysCall::write) + 1, 0);
-  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "zz"); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "zz"); }), 61);
   files.closeFile(1);
   EXPECT_EQ(dir.read("COPY.SCR"), "0123456789abc");
 }
@@ -138,11 +130,11 @@ TEST_F(FileFaultTest, UnreadableDirectoriesAreWalkedUnderTheirPreparedNames) {
   EXPECT_EQ(files.peekByte(1), 'c');
   files.closeFile(1);
   fs.failNext(SysCall::listDirectory, EACCES, 2);
-  EXPECT_EQ(raisedBy([&] { files.openFile("SUB\\NONE.INI", FileMode::Input, 1, 128); }), 53);
+  EXPECT_EQ(raisedCode([&] { files.openFile("SUB\\NONE.INI", FileMode::Input, 1, 128); }), 53);
   fs.failNext(SysCall::listDirectory, EACCES, 2);
-  EXPECT_EQ(raisedBy([&] { files.openFile("NODIR\\CFG.INI", FileMode::Input, 1, 128); }), 76);
+  EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\CFG.INI", FileMode::Input, 1, 128); }), 76);
   fs.failNext(SysCall::listDirectory, EACCES, 2);
-  EXPECT_EQ(raisedBy([&] { files.openFile("NODIR\\CFG.INI", FileMode::Binary, 1, 128); }), 76);
+  EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\CFG.INI", FileMode::Binary, 1, 128); }), 76);
   EXPECT_FALSE(dir.exists("NODIR"));
 }
 
@@ -163,7 +155,7 @@ TEST_F(FileFaultTest, FailuresAfterTheOpenRemoveTheEntryAndTheDescriptor) {
     const int opensBefore = fs.calls(SysCall::open);
     const int closesBefore = fs.calls(SysCall::close);
     fs.failNext(step.call, step.errnum);
-    EXPECT_EQ(raisedBy([&] { files.openFile("TIME.INI", step.mode, 1, 128); }), step.code);
+    EXPECT_EQ(raisedCode([&] { files.openFile("TIME.INI", step.mode, 1, 128); }), step.code);
     EXPECT_FALSE(files.isOpen(1));
     EXPECT_EQ(fs.calls(SysCall::open) - opensBefore, fs.calls(SysCall::close) - closesBefore);
   }
@@ -174,15 +166,15 @@ TEST_F(FileFaultTest, RefillAndLengthFailuresRaiseTheirCodes) {
   files.openFile("TIME.INI", FileMode::Input, 1, 128);
   for (int i = 0; i < 128; ++i) files.takeByte(1);
   fs.failNext(SysCall::read, EIO);
-  EXPECT_EQ(raisedBy([&] { files.peekByte(1); }), 72);
+  EXPECT_EQ(raisedCode([&] { files.peekByte(1); }), 72);
   fs.failNext(SysCall::read, EINTR);  // a signal is no failure
   EXPECT_EQ(files.peekByte(1), 'a');
   fs.failNext(SysCall::seek, EOVERFLOW);
-  EXPECT_EQ(raisedBy([&] { files.fileLength(1); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.fileLength(1); }), 75);
 
   files.openFile("TIME.INI", FileMode::Binary, 2, 128);
   fs.failNext(SysCall::read, ENOMEM);
-  EXPECT_EQ(raisedBy([&] { files.readBytes(2, 10); }), 7);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(2, 10); }), 7);
 }
 
 TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
@@ -190,7 +182,7 @@ TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
   files.openFile("TWO", FileMode::Binary, 2, 128);
   files.openFile("THREE", FileMode::Binary, 3, 128);
   fs.failCall(SysCall::close, fs.calls(SysCall::close) + 2, EIO);
-  EXPECT_EQ(raisedBy([&] { files.closeAllFiles(); }), 72);
+  EXPECT_EQ(raisedCode([&] { files.closeAllFiles(); }), 72);
   EXPECT_FALSE(files.isOpen(3));
   EXPECT_FALSE(files.isOpen(2));
   EXPECT_TRUE(files.isOpen(1));
@@ -199,7 +191,7 @@ TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
 
   files.openFile("ONE", FileMode::Binary, 1, 128);
   fs.failNext(SysCall::close, EBADF);
-  EXPECT_EQ(raisedBy([&] { files.closeFile(1); }), 51);
+  EXPECT_EQ(raisedCode([&] { files.closeFile(1); }), 51);
   EXPECT_FALSE(files.isOpen(1));
 }
 
@@ -218,7 +210,7 @@ TEST(FileServiceLimits, FileSizeLimitGives61) {
       PosixFileSystem fs;
       FileService files(fs);
       files.openFile("LIMITED.SCR", FileMode::Binary, 1, 128);
-      if (raisedBy([&] { files.writeBytes(1, std::string(25, 'x')); }) != 61) status = 10;
+      if (raisedCode([&] { files.writeBytes(1, std::string(25, 'x')); }) != 61) status = 10;
       files.closeFile(1);
     } catch (...) {
       status = 11;
@@ -267,7 +259,7 @@ TEST(FileServiceUnprivileged, FileThatMayNotBeWrittenOpensReadOnly) {
         status = 10;
       else if (files.readBytes(1, 100) != "stamp")
         status = 11;
-      else if (raisedBy([&] { files.writeBytes(1, "new"); }) != 75)
+      else if (raisedCode([&] { files.writeBytes(1, "new"); }) != 75)
         status = 12;
       files.closeFile(1);
     } catch (...) {

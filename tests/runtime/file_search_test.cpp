@@ -5,27 +5,19 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 
 #include "runtime/dos_path.h"
 #include "runtime/file_service.h"
 #include "runtime/file_system.h"
+#include "support/raised.h"
 #include "support/temp_dir.h"
 
 namespace bbstime {
 namespace {
 
+using testing::raisedCode;
 using testing::ScopedChdir;
 using testing::TempDir;
-
-ErrorCode raisedBy(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return -1;
-}
 
 /// Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -78,10 +70,10 @@ TEST_F(FileSearchTest, DriveLettersMapThroughTheEnvironment) {
   files.openFile("C:\\BBS\\new.scr", FileMode::Binary, 1, 128);
   files.closeFile(1);
   EXPECT_TRUE(drive.exists("bbs/NEW.SCR"));
-  EXPECT_EQ(raisedBy([&] { files.openFile("C:\\NOPE\\X.SCR", FileMode::Binary, 1, 128); }), 76);
+  EXPECT_EQ(raisedCode([&] { files.openFile("C:\\NOPE\\X.SCR", FileMode::Binary, 1, 128); }), 76);
 
-  EXPECT_EQ(raisedBy([&] { files.openFile("Q:\\X.SCR", FileMode::Binary, 1, 128); }), 68);
-  EXPECT_EQ(raisedBy([&] { files.openFile("q:X.SCR", FileMode::Input, 1, 128); }), 68);
+  EXPECT_EQ(raisedCode([&] { files.openFile("Q:\\X.SCR", FileMode::Binary, 1, 128); }), 68);
+  EXPECT_EQ(raisedCode([&] { files.openFile("q:X.SCR", FileMode::Input, 1, 128); }), 68);
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_EQ(files.findFirstPlainFile("C:\\BBS\\*.SCR"), "Login.Scr");
   EXPECT_EQ(files.findFirstPlainFile("c:"), "TOP.SCR");

@@ -3,27 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <iterator>
 
 #include "runtime/file_system.h"
+#include "support/raised.h"
 #include "support/temp_dir.h"
 
 namespace bbstime {
 namespace {
 
+using testing::raisedCode;
 using testing::ScopedChdir;
 using testing::TempDir;
-
-/// The ErrorCode `action` raises, or -1 when it raises none.
-ErrorCode raisedBy(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return -1;
-}
 
 class FileServiceTest : public ::testing::Test {
  protected:
@@ -125,21 +116,21 @@ TEST_F(FileServiceTest, NamesAreFoundWithoutRegardToCase) {
 }
 
 TEST_F(FileServiceTest, OpenFailuresRaiseAndLeaveNoEntry) {
-  EXPECT_EQ(raisedBy([&] { files.openFile("MISSING", FileMode::Input, 1, 128); }), 53);
+  EXPECT_EQ(raisedCode([&] { files.openFile("MISSING", FileMode::Input, 1, 128); }), 53);
   EXPECT_FALSE(dir.exists("MISSING"));
   EXPECT_FALSE(files.isOpen(1));
-  EXPECT_EQ(raisedBy([&] { files.openFile("", FileMode::Binary, 1, 128); }), 64);
-  EXPECT_EQ(raisedBy([&] { files.openFile("A*.SCR", FileMode::Binary, 1, 128); }), 64);
-  EXPECT_EQ(raisedBy([&] { files.openFile("A?.SCR", FileMode::Binary, 1, 128); }), 64);
-  EXPECT_EQ(raisedBy([&] { files.openFile("NODIR\\X.SCR", FileMode::Binary, 1, 128); }), 76);
-  EXPECT_EQ(raisedBy([&] { files.openFile("X", FileMode::Input, 1, 0); }), 5);
+  EXPECT_EQ(raisedCode([&] { files.openFile("", FileMode::Binary, 1, 128); }), 64);
+  EXPECT_EQ(raisedCode([&] { files.openFile("A*.SCR", FileMode::Binary, 1, 128); }), 64);
+  EXPECT_EQ(raisedCode([&] { files.openFile("A?.SCR", FileMode::Binary, 1, 128); }), 64);
+  EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\X.SCR", FileMode::Binary, 1, 128); }), 76);
+  EXPECT_EQ(raisedCode([&] { files.openFile("X", FileMode::Input, 1, 0); }), 5);
   EXPECT_FALSE(files.isOpen(1));
 }
 
 TEST_F(FileServiceTest, SecondOpenOfANumberRaises55AndKeepsTheFirst) {
   dir.write("A", "first");
   files.openFile("A", FileMode::Binary, 1, 128);
-  EXPECT_EQ(raisedBy([&] { files.openFile("B", FileMode::Binary, 1, 128); }), 55);
+  EXPECT_EQ(raisedCode([&] { files.openFile("B", FileMode::Binary, 1, 128); }), 55);
   EXPECT_FALSE(dir.exists("B"));
   EXPECT_EQ(files.readBytes(1, 10), "first");
 }
@@ -165,14 +156,15 @@ TEST_F(FileServiceTest, PathsAreUsedWholeAndBothSeparatorsWork) {
   EXPECT_EQ(files.readBytes(1, 100), "whole path");
   files.closeFile(1);
   // A name too long for the file system fails as the system says.
-  EXPECT_EQ(raisedBy([&] { files.openFile(std::string(300, 'N'), FileMode::Binary, 1, 128); }), 76);
+  EXPECT_EQ(raisedCode([&] { files.openFile(std::string(300, 'N'), FileMode::Binary, 1, 128); }),
+            76);
 }
 
 TEST_F(FileServiceTest, DirectoryOpensAsAccessDenied) {
   std::filesystem::create_directory(dir / "SUB");
-  EXPECT_EQ(raisedBy([&] { files.openFile("sub", FileMode::Binary, 1, 128); }), 75);
-  EXPECT_EQ(raisedBy([&] { files.openFile("SUB\\", FileMode::Binary, 1, 128); }), 75);
-  EXPECT_EQ(raisedBy([&] { files.openFile("SUB", FileMode::Input, 1, 128); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.openFile("sub", FileMode::Binary, 1, 128); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.openFile("SUB\\", FileMode::Binary, 1, 128); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.openFile("SUB", FileMode::Input, 1, 128); }), 75);
   EXPECT_FALSE(files.isOpen(1));
 }
 
@@ -187,43 +179,43 @@ TEST_F(FileServiceTest, SamePathMayBeOpenUnderTwoNumbers) {
 TEST_F(FileServiceTest, ModeMismatchesAndLimits) {
   dir.write("F", "data");
   files.openFile("F", FileMode::Input, 1, 128);
-  EXPECT_EQ(raisedBy([&] { files.readBytes(1, 1); }), 54);
-  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "x"); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(1, 1); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "x"); }), 54);
   EXPECT_EQ(files.fileLength(1), 4);
   files.openFile("F", FileMode::Binary, 2, 0);  // Binary ignores the record length
-  EXPECT_EQ(raisedBy([&] { files.peekByte(2); }), 54);
-  EXPECT_EQ(raisedBy([&] { files.takeByte(2); }), 54);
-  EXPECT_EQ(raisedBy([&] { files.readBytes(2, 32751); }), 15);
+  EXPECT_EQ(raisedCode([&] { files.peekByte(2); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.takeByte(2); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(2, 32751); }), 15);
   EXPECT_EQ(files.readBytes(2, 32750), "data");
-  EXPECT_EQ(raisedBy([&] { files.peekByte(3); }), 52);
+  EXPECT_EQ(raisedCode([&] { files.peekByte(3); }), 52);
 }
 
 TEST_F(FileServiceTest, DevicePrefixes) {
   for (const char* device :
        {"NULL:", "kybd:", "SCRN:", "CONS:", "LPT1:", "lpt3:", "COM1:", "COM4:X", "NULL:ANYTHING"}) {
-    EXPECT_EQ(raisedBy([&] { files.openFile(device, FileMode::Binary, 1, 128); }), 54) << device;
+    EXPECT_EQ(raisedCode([&] { files.openFile(device, FileMode::Binary, 1, 128); }), 54) << device;
     EXPECT_FALSE(files.isOpen(1));
   }
   files.openFile("null:", FileMode::Input, 1, 128);
   EXPECT_EQ(files.peekByte(1), std::nullopt);
   EXPECT_EQ(files.fileLength(1), 0);
   files.closeFile(1);
-  EXPECT_EQ(raisedBy([&] { files.openFile("COM2:", FileMode::Input, 1, 128); }), 68);
+  EXPECT_EQ(raisedCode([&] { files.openFile("COM2:", FileMode::Input, 1, 128); }), 68);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }
 
 TEST_F(FileServiceTest, CharacterDeviceHasLengthZeroAndAFullDeviceGives61) {
   files.openFile("/dev/full", FileMode::Binary, 1, 128);
   EXPECT_EQ(files.fileLength(1), 0);
-  EXPECT_EQ(raisedBy([&] { files.writeBytes(1, "stamp"); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "stamp"); }), 61);
   files.closeFile(1);
 }
 
 TEST_F(FileServiceTest, ClosingANumberNotOpenDoesNothing) {
   files.closeFile(7);
-  EXPECT_EQ(raisedBy([&] { files.readBytes(7, 1); }), 52);
-  EXPECT_EQ(raisedBy([&] { files.writeBytes(7, "x"); }), 52);
-  EXPECT_EQ(raisedBy([&] { files.fileLength(7); }), 52);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(7, 1); }), 52);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(7, "x"); }), 52);
+  EXPECT_EQ(raisedCode([&] { files.fileLength(7); }), 52);
 }
 
 }  // namespace

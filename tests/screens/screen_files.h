@@ -14,6 +14,7 @@
 #include "runtime/file_system.h"
 #include "screens/templates.h"
 #include "support/faulty_file_system.h"
+#include "support/raised.h"
 #include "support/temp_dir.h"
 
 namespace bbstime::testing {
@@ -77,17 +78,6 @@ class ScreenFilesTest : public ::testing::Test {
   LoggingFileSystem fileSystem{realFileSystem};
   FileService files{fileSystem};
 };
-
-/// The ErrorCode `action` raises, or 0 when it returns.
-template <typename Action>
-ErrorCode raisedCode(Action&& action) {
-  try {
-    action();
-  } catch (const RaisedError& raised) {
-    return raised.code();
-  }
-  return 0;
-}
 
 /// `length` bytes of filler that holds no placeholder, different at each position.
 inline ByteString filler(std::size_t length, char first = 'a') {
