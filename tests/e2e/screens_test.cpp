@@ -311,10 +311,12 @@ TEST_F(Screens, AltYAndMinusDoNotEndTheProgramButAltXAfterThemDoes) {
   const std::string liveLine = "Actual Time: 14:34   ";
   ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == liveLine; })) << screenDump(s);
 
-  for (const std::string key : {"\033y", "-", "\033Y", "a", "\033[A", "\r"}) {
+  // Ctrl-C, Ctrl-\ and Ctrl-Z are keys here, not signals; Ctrl-S must not stop the output.
+  for (const std::string key :
+       {"\033y", "-", "\033Y", "a", "\033[A", "\r", "\003", "\034", "\032", "\023"}) {
     s.send(key);
     s.settle();
-    ASSERT_TRUE(s.running()) << "ended by the key bytes of length " << key.size();
+    ASSERT_TRUE(s.running()) << "ended by the key " << ::testing::PrintToString(key);
   }
   // ESC alone for longer than a key sequence takes is the Escape key; the x after it
   // is a key of its own.
