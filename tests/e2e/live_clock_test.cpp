@@ -179,6 +179,10 @@ struct CommandLineCase {
   std::string inOutput;  ///< expected in standard output; "" = output must be empty
 };
 
+void PrintTo(const CommandLineCase& c, std::ostream* out) {
+  *out << '"' << c.argument << '"';
+}
+
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLine, AnswersWithoutStartingTheClock) {

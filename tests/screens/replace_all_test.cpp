@@ -13,6 +13,10 @@ struct ReplaceCase {
   ByteString expected;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* out) {
+  *out << '"' << c.text << "\" / \"" << c.search << "\" / \"" << c.replacement << '"';
+}
+
 class ReplaceAllTable : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(ReplaceAllTable, GivesTheExpectedText) {

@@ -176,6 +176,10 @@ struct FailingWrite {
   ErrorCode expected;
 };
 
+void PrintTo(const FailingWrite& c, std::ostream* out) {
+  *out << "copy " << c.failingCopy << ", errno " << c.errnum;
+}
+
 class StampingFailure : public StampingTest, public ::testing::WithParamInterface<FailingWrite> {};
 
 TEST_P(StampingFailure, LeavesNothingHalfDone) {

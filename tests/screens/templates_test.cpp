@@ -69,6 +69,10 @@ struct LengthCase {
   std::int16_t expected;
 };
 
+void PrintTo(const LengthCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class CheckSizesLengths : public ScreenFilesTest,
                           public ::testing::WithParamInterface<LengthCase> {};
 
