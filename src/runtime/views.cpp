@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <type_traits>
 
 #include "runtime/cp437.h"
 
 namespace bbstime {
 
 namespace {
+
+static_assert(std::has_unique_object_representations_v<Cell>, "rows are compared byte for byte");
 
 constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -95,7 +99,8 @@ void TerminalView::drawCells(const ScreenState& screen, bool everything) {
   for (int row = 0; row < rows; ++row) {
     const auto& line = screen.grid[row];
     auto& shownLine = shown_[row];
-    if (!everything && line == shownLine) continue;
+    // Every flush looks at every row, so the unchanged ones must cost next to nothing.
+    if (!everything && std::memcmp(line.data(), shownLine.data(), sizeof line) == 0) continue;
     for (int column = 0; column < columns; ++column) {
       const Cell& cell = line[column];
       if (!everything && cell == shownLine[column]) continue;
