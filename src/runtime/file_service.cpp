@@ -19,6 +19,7 @@ struct OpenFile {
   AccessMode access = AccessMode::ReadWrite;
   int recordLength = 1;
   bool device = false;
+  bool deviceKnown = false;  // asked of the system only when first needed
   std::vector<char> buffer;  // Input only: the stretch read last
   std::size_t held = 0;
   std::size_t next = 0;
@@ -136,6 +137,22 @@ ErrorCode errorCodeForErrno(int errnum, bool inWrite) {
   }
 }
 
+namespace {
+
+/// A character device has no length and no end to cut. Updates only write, so the
+/// question waits until a length or a cut needs it.
+bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation where) {
+  if (!file.deviceKnown) {
+    const auto status = fileSystem.fstat(file.handle);
+    if (!status.ok()) raiseError(errorCodeForErrno(status.error), where);
+    file.device = status.value.kind == FileStatus::Kind::characterDevice;
+    file.deviceKnown = true;
+  }
+  return file.device;
+}
+
+}  // namespace
+
 FileService::FileService(FileSystem& fileSystem)
     : fileSystem_(fileSystem), table_(std::make_unique<Table>()) {}
 
@@ -181,6 +198,7 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
     if (*devicePrefixOf(prepared) != "NULL:") fail(error::deviceUnavailable);
     entry->access = AccessMode::ReadOnly;
     entry->device = true;
+    entry->deviceKnown = true;
     entry->exhausted = true;
     return;
   }
@@ -237,11 +255,15 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
     entry->access = AccessMode::ReadOnly;
   }
 
-  const auto status = fileSystem_.fstat(entry->handle);
-  if (!status.ok()) fail(errorCodeForErrno(status.error));
-  // A directory opens read-only on Linux, but it is no file to use.
-  if (status.value.kind == FileStatus::Kind::directory) fail(errorCodeForErrno(EISDIR));
-  entry->device = status.value.kind == FileStatus::Kind::characterDevice;
+  // A directory opens read-only on Linux, but it is no file to use; an open for
+  // writing cannot have found one.
+  if (entry->access == AccessMode::ReadOnly) {
+    const auto status = fileSystem_.fstat(entry->handle);
+    if (!status.ok()) fail(errorCodeForErrno(status.error));
+    if (status.value.kind == FileStatus::Kind::directory) fail(errorCodeForErrno(EISDIR));
+    entry->device = status.value.kind == FileStatus::Kind::characterDevice;
+    entry->deviceKnown = true;
+  }
 
   // A new descriptor stands at byte 0 already.
   if (mode == FileMode::Input) {
@@ -289,7 +311,7 @@ void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLo
   };
 
   if (data.empty()) {
-    if (file->device) return;  // a device has no length to cut
+    if (isCharacterDevice(fileSystem_, *file, where)) return;
     const auto position = fileSystem_.seek(file->handle, 0, SEEK_CUR);
     if (!position.ok()) failWith(position.error);
     if (const int cut = fileSystem_.truncate(file->handle, position.value); cut != 0) {
@@ -311,7 +333,7 @@ void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLo
 std::int32_t FileService::fileLength(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
-  if (file->device) return 0;
+  if (isCharacterDevice(fileSystem_, *file, where)) return 0;
   const auto noted = fileSystem_.seek(file->handle, 0, SEEK_CUR);
   if (!noted.ok()) raiseError(errorCodeForErrno(noted.error), where);
   const auto end = fileSystem_.seek(file->handle, 0, SEEK_END);

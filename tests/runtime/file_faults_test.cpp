@@ -147,7 +147,7 @@ TEST_F(FileFaultTest, FailuresAfterTheOpenRemoveTheEntryAndTheDescriptor) {
     ErrorCode code;
   };
   const Step steps[] = {
-      {SysCall::fstat, EIO, FileMode::Binary, 72},
+      {SysCall::fstat, EIO, FileMode::Input, 72},
       {SysCall::read, EIO, FileMode::Input, 72},
       {SysCall::read, EISDIR, FileMode::Input, 75},
   };
