@@ -75,8 +75,12 @@ struct OpenAttempt {
   bool creating = false;
 };
 
+// No open or read ever waits: a FIFO or device in place of a screen file fails with
+// EAGAIN instead of hanging the program. Regular files ignore O_NONBLOCK.
+constexpr int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
 OpenAttempt openOrCreate(FileSystem& fileSystem, const std::string& path, AccessMode access) {
-  const int flags = accessFlags(access) | O_CLOEXEC | O_NOCTTY;
+  const int flags = accessFlags(access) | openFlags;
   const auto opened = fileSystem.open(path, flags, 0);
   if (opened.ok()) return {opened.value, 0, false};
   if (opened.error != ENOENT) return {-1, opened.error, false};
@@ -165,7 +169,8 @@ FileService::~FileService() {
 void FileService::openFile(const ByteString& path, FileMode mode, FileNumber number,
                            int recordLength, SourceLocation where) {
   const ByteString prepared = prepareDosPath(path);
-  if (prepared.empty() || prepared.find_first_of("*?") != ByteString::npos) {
+  // A byte 0 would end the path early on the way to the system, naming another file.
+  if (prepared.empty() || prepared.find_first_of(ByteString("*?\0", 3)) != ByteString::npos) {
     raiseError(error::badFileName, where);
   }
   if (mode == FileMode::Binary) recordLength = 1;
@@ -209,8 +214,7 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
   if (native.problem == PathProblem::unmappedDrive) fail(error::deviceUnavailable);
   const AccessMode firstAccess =
       mode == FileMode::Binary ? AccessMode::ReadWrite : AccessMode::ReadOnly;
-  const auto direct =
-      fileSystem_.open(native.full(), accessFlags(firstAccess) | O_CLOEXEC | O_NOCTTY, 0);
+  const auto direct = fileSystem_.open(native.full(), accessFlags(firstAccess) | openFlags, 0);
   const bool missingAsPrepared = direct.error == ENOENT || direct.error == ENOTDIR;
   if (direct.ok()) {
     entry->handle = direct.value;
@@ -242,7 +246,7 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
     }
   } else {
     const auto opened =
-        missingAsPrepared ? fileSystem_.open(target, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0) : direct;
+        missingAsPrepared ? fileSystem_.open(target, O_RDONLY | openFlags, 0) : direct;
     if (!opened.ok()) {
       // A directory the listing could not see into may be the missing part.
       if (opened.error == ENOENT && !native.directory.empty() &&

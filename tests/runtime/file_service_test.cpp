@@ -1,6 +1,7 @@
 #include "runtime/file_service.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <iterator>
@@ -125,6 +126,24 @@ TEST_F(FileServiceTest, OpenFailuresRaiseAndLeaveNoEntry) {
   EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\X.SCR", FileMode::Binary, 1, 128); }), 76);
   EXPECT_EQ(raisedCode([&] { files.openFile("X", FileMode::Input, 1, 0); }), 5);
   EXPECT_FALSE(files.isOpen(1));
+}
+
+TEST_F(FileServiceTest, ByteZeroInAPathIsABadNameAndNamesNoOtherFile) {
+  dir.write("VICTIM", "precious!!");
+  const ByteString cutShort("VICTIM\0A.SCR", 12);
+  EXPECT_EQ(raisedCode([&] { files.openFile(cutShort, FileMode::Binary, 1, 128); }), 64);
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(dir.read("VICTIM"), "precious!!");
+}
+
+TEST_F(FileServiceTest, AFifoInPlaceOfAFileFailsInsteadOfHanging) {
+  ASSERT_EQ(mkfifo((dir / "LOGIN.SCR").c_str(), 0600), 0);
+  files.openFile("LOGIN.SCR", FileMode::Binary, 1, 128);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(1, 32000); }), 70);
+  files.closeFile(1);
+  // Read-only with no writer, the FIFO is at its end at once.
+  files.openFile("LOGIN.SCR", FileMode::Input, 1, 128);
+  EXPECT_EQ(files.peekByte(1), std::nullopt);
 }
 
 TEST_F(FileServiceTest, SecondOpenOfANumberRaises55AndKeepsTheFirst) {
