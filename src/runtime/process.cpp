@@ -24,10 +24,13 @@ constexpr int firstIgnored = 4;
 SignalHandlers::SignalHandlers() {
   static_assert(sizeof(handledSignals) / sizeof(handledSignals[0]) == handledCount);
   for (int slot = 0; slot < handledCount; ++slot) {
+    sigaction(handledSignals[slot], nullptr, &saved_[slot]);
+    // A signal ignored from the start (nohup, a service manager) stays ignored.
+    if (saved_[slot].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = slot < firstIgnored ? onStopSignal : SIG_IGN;
     sigemptyset(&action.sa_mask);
-    sigaction(handledSignals[slot], &action, &saved_[slot]);
+    sigaction(handledSignals[slot], &action, nullptr);
   }
 }
 

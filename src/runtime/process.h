@@ -9,7 +9,8 @@ namespace bbstime {
 
 /// While alive: SIGTERM, SIGINT, SIGHUP and SIGQUIT request the normal end, and
 /// SIGPIPE and SIGXFSZ are ignored, so a closed view or a file-size limit shows as an
-/// error instead of killing the process. The destructor puts the old dispositions back.
+/// error instead of killing the process. A signal already ignored at start (nohup) stays
+/// ignored. The destructor puts the old dispositions back.
 class SignalHandlers {
  public:
   SignalHandlers();

@@ -21,6 +21,7 @@ namespace {
 TerminalFlags terminalFlags;
 termios crashTermios;
 volatile std::sig_atomic_t crashTermiosSaved = 0;
+termios rawTermios;
 volatile std::sig_atomic_t crashScreenRestore = 0;
 
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -38,6 +39,13 @@ void writeAll(const char* text) {
 }
 
 extern "C" void onWindowChange(int) {
+  terminalFlags.resized = 1;
+}
+
+// Back from a stop: the shell has had the terminal, so raw mode goes on again and the
+// next flush redraws everything.
+extern "C" void onContinue(int) {
+  if (crashTermiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios);
   terminalFlags.resized = 1;
 }
 
@@ -62,8 +70,7 @@ bool localeIsUtf8() {
 
 bool outputIsTerminal() {
   const char* term = std::getenv("TERM");
-  return isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
-         std::strcmp(term, "dumb") != 0;
+  return isatty(STDOUT_FILENO) && (term == nullptr || std::strcmp(term, "dumb") != 0);
 }
 
 void setTermios(const termios& settings) {
@@ -82,6 +89,7 @@ struct SystemTerminal::Devices {
   bool rawMode = false;
   termios saved{};
   struct sigaction oldWindowChange {};
+  struct sigaction oldContinue {};
   struct sigaction oldCrash[crashSignalCount] {};
 };
 
@@ -106,6 +114,7 @@ SystemTerminal::SystemTerminal() : devices_(std::make_unique<Devices>()) {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     crashTermios = d.saved;
+    rawTermios = raw;
     crashTermiosSaved = 1;
     // TCSANOW: keys typed during start-up stay waiting.
     setTermios(raw);
@@ -118,6 +127,8 @@ SystemTerminal::SystemTerminal() : devices_(std::make_unique<Devices>()) {
   action.sa_handler = onWindowChange;
   action.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &action, &d.oldWindowChange);
+  action.sa_handler = onContinue;
+  sigaction(SIGCONT, &action, &d.oldContinue);
   action.sa_handler = onCrash;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int i = 0; i < crashSignalCount; ++i) sigaction(crashSignals[i], &action, &d.oldCrash[i]);
@@ -129,6 +140,7 @@ SystemTerminal::~SystemTerminal() {
   handBack();
   for (int i = 0; i < crashSignalCount; ++i) sigaction(crashSignals[i], &d.oldCrash[i], nullptr);
   sigaction(SIGWINCH, &d.oldWindowChange, nullptr);
+  sigaction(SIGCONT, &d.oldContinue, nullptr);
   crashScreenRestore = 0;
 }
 

@@ -122,14 +122,19 @@ void TerminalView::flush(const ScreenState& screen) {
     started_ = true;
     everything = true;
     sizeChanged = true;
-    buffer_ += "\x1b[?25l";
-    cursorShown_ = false;
   }
   if (flags_ != nullptr && flags_->resized != 0) {
     flags_->resized = 0;
     everything = true;
     sizeChanged = true;
+  }
+  if (everything) {
+    // What the terminal showed is unknown (or was changed behind our back): clear all of
+    // it, so nothing is left beside or below the grid, and hide the cursor again.
+    buffer_ += "\x1b[0m\x1b[2J\x1b[?25l";
+    attribute_ = -1;
     atRow_ = -1;
+    cursorShown_ = false;
   }
   if (sizeChanged) {
     int rows = gridRows;

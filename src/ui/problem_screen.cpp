@@ -24,6 +24,8 @@ void waitForAnyKey(Console& console) {
   for (;;) {
     if (!console.pollKey().empty()) return;
     if (console.inputEnded() || stopRequested()) return;
+    // Nothing changes here, but a resized terminal needs its redraw.
+    console.flush();
     console.waitForKey(pollPauseMilliseconds);
   }
 }

@@ -55,6 +55,9 @@ std::string blankScreenDraw(bool cursorAlreadyHome) {
   return out;
 }
 
+/// What a full redraw sends first: colours reset, the whole terminal cleared, cursor hidden.
+const std::string clearAll = "\x1b[0m\x1b[2J\x1b[?25l";
+
 TEST(Cp437, GlyphTableBothWays) {
   EXPECT_EQ(cp437ToUnicode(0), U' ');
   EXPECT_EQ(cp437ToUnicode(255), U' ');
@@ -95,7 +98,7 @@ TEST(TerminalView, FirstFlushHidesCursorAndDrawsEveryCell) {
   ViewedConsole t(view);
   t.console.flush();
   EXPECT_EQ(sink.writes, 1);
-  EXPECT_EQ(sink.take(), "\x1b[?25l" + blankScreenDraw(false));
+  EXPECT_EQ(sink.take(), clearAll + blankScreenDraw(false));
   t.console.flush();
   EXPECT_EQ(sink.writes, 0);  // idle pass: not one byte
 }
@@ -194,7 +197,7 @@ TEST(TerminalView, ResizeRedrawsEverythingAndASmallTerminalGetsWhatFits) {
   flags.resized = 1;
   t.console.flush();
   EXPECT_EQ(flags.resized, 0);
-  EXPECT_EQ(sink.take(), at(1, 1) + "   " + at(2, 1) + "   ");
+  EXPECT_EQ(sink.take(), clearAll + at(1, 1) + "\x1b[0;37;40m   " + at(2, 1) + "   ");
 }
 
 TEST(TerminalView, ReleaseUndoesWhatAnUnfinishedRunChanged) {

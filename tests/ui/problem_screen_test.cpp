@@ -121,6 +121,8 @@ TEST(ProblemScreen, ATerminationSignalEndsTheWait) {
   setStopRequested(false);
   EXPECT_EQ(run.t.keys.polls, 4);
   EXPECT_EQ(run.t.keys.waits, 3);
+  // The screen before the wait, and once before each pause, so a resize gets its redraw.
+  EXPECT_EQ(run.t.view.flushes, 4);
 }
 
 TEST(ProblemScreen, ClosesEveryOpenFile) {
