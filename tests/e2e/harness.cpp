@@ -147,6 +147,22 @@ ExitStatus killAndReap(pid_t pid) {
 
 }  // namespace
 
+void ChildProcess::signal(int signalNumber) {
+  if (pid_ > 0 && !status_) ::kill(pid_, signalNumber);
+}
+
+bool ChildProcess::running() {
+  if (pid_ <= 0 || status_) return false;
+  int raw = 0;
+  if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = decode(raw);
+  return !status_;
+}
+
+ExitStatus ChildProcess::stop() {
+  if (pid_ > 0 && !status_) status_ = killAndReap(pid_);
+  return status_.value_or(ExitStatus{});
+}
+
 // ---------------------------------------------------------------- Scratch
 
 Scratch::Scratch() {
@@ -250,17 +266,18 @@ PtySession::PtySession(const Launch& launch) {
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 
-  pid_ = fork();
-  if (pid_ < 0) fail("fork");
-  if (pid_ == 0) {
+  const pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
     close(master_);
     if (login_tty(slave_) != 0) _exit(125);
     execChild(p);
   }
+  child_.start(pid);
 }
 
 PtySession::~PtySession() {
-  if (pid_ > 0 && !status_) killAndReap(pid_);
+  child_.stop();
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
   if (vt_) vterm_free(vt_);
@@ -358,21 +375,6 @@ void PtySession::scribble(const std::string& bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
-void PtySession::signal(int signalNumber) {
-  if (!status_) ::kill(pid_, signalNumber);
-}
-
-void PtySession::reap(int rawStatus) {
-  status_ = decode(rawStatus);
-}
-
-bool PtySession::running() {
-  if (status_) return false;
-  int raw = 0;
-  if (waitpid(pid_, &raw, WNOHANG) == pid_) reap(raw);
-  return !status_;
-}
-
 termios PtySession::settingsNow() const {
   termios now{};
   if (tcgetattr(slave_, &now) != 0) fail("tcgetattr");
@@ -382,11 +384,11 @@ termios PtySession::settingsNow() const {
 ExitStatus PtySession::waitExit(Millis deadline) {
   auto end = Clock::now() + deadline;
   while (running() && Clock::now() < end) pump(10ms);
-  if (!status_) status_ = killAndReap(pid_);
+  const ExitStatus status = child_.stop();
   // What the child wrote last may still sit in the terminal's buffer.
   while (pump(50ms)) {
   }
-  return *status_;
+  return status;
 }
 
 // ---------------------------------------------------------------- PipeSession
@@ -397,14 +399,15 @@ PipeSession::PipeSession(const Launch& launch) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     fail("pipe");
-  pid_ = fork();
-  if (pid_ < 0) fail("fork");
-  if (pid_ == 0) {
+  const pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
     execChild(p);
   }
+  child_.start(pid);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -414,7 +417,7 @@ PipeSession::PipeSession(const Launch& launch) {
 }
 
 PipeSession::~PipeSession() {
-  if (pid_ > 0 && !status_) killAndReap(pid_);
+  child_.stop();
   for (int fd : {in_, out_fd_, err_fd_})
     if (fd >= 0) close(fd);
 }
@@ -484,29 +487,14 @@ void PipeSession::closeOutput() {
   out_fd_ = -1;
 }
 
-void PipeSession::signal(int signalNumber) {
-  if (!status_) ::kill(pid_, signalNumber);
-}
-
-void PipeSession::reap(int rawStatus) {
-  status_ = decode(rawStatus);
-}
-
-bool PipeSession::running() {
-  if (status_) return false;
-  int raw = 0;
-  if (waitpid(pid_, &raw, WNOHANG) == pid_) reap(raw);
-  return !status_;
-}
-
 ExitStatus PipeSession::waitExit(Millis deadline) {
   auto end = Clock::now() + deadline;
   while (running() && Clock::now() < end) pump(10ms);
-  if (!status_) status_ = killAndReap(pid_);
+  const ExitStatus status = child_.stop();
   // Until both pipes close; a descendant holding them open must not hold us for ever.
   auto drainEnd = Clock::now() + 2s;
   while ((out_fd_ >= 0 || err_fd_ >= 0) && Clock::now() < drainEnd) pump(50ms);
-  return *status_;
+  return status;
 }
 
 // ---------------------------------------------------------------- helpers

@@ -67,6 +67,27 @@ struct ExitStatus {
 };
 std::string describe(const ExitStatus& status);
 
+/// The child process of a session: its pid and, once reaped, how it ended.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess() { stop(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  void start(pid_t pid) { pid_ = pid; }
+  pid_t pid() const { return pid_; }
+  void signal(int signalNumber);
+  /// True while the child has not ended (reaps it when it has).
+  bool running();
+  /// Kills the child if it still runs; how it ended.
+  ExitStatus stop();
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+};
+
 /// A process in a real pseudo-terminal, 25 rows by 80 columns unless asked otherwise. The slave
 /// side stays open here too, so the terminal settings can be compared before and after the run.
 class PtySession {
@@ -105,12 +126,11 @@ class PtySession {
   /// Feeds `bytes` to the local screen only, as if the terminal had drawn them: spoils
   /// the picture so a test can see whether the program draws it again.
   void scribble(const std::string& bytes);
-  void signal(int signalNumber);
+  void signal(int signalNumber) { child_.signal(signalNumber); }
   /// Closes the master side: the terminal goes away under the program (hang-up).
   /// Nothing more is read afterwards.
   void hangUp();
-  /// True while the child has not ended (reaps it when it has).
-  bool running();
+  bool running() { return child_.running(); }
   /// Reads the terminal until the child ends or `deadline` passes; then kills it.
   /// Reads what is left after the end, so the screen is complete afterwards.
   ExitStatus waitExit(Millis deadline = 10s);
@@ -118,18 +138,16 @@ class PtySession {
   /// Terminal settings of the slave before the start and now.
   const termios& settingsBefore() const { return before_; }
   termios settingsNow() const;
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
 
  private:
   /// One read of the master, waiting at most `wait`; false when nothing came.
   bool pump(Millis wait);
-  void reap(int rawStatus);
   static int onTermProp(VTermProp prop, VTermValue* value, void* self);
 
   int master_ = -1;
   int slave_ = -1;
-  pid_t pid_ = -1;
-  std::optional<ExitStatus> status_;
+  ChildProcess child_;
   termios before_{};
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -165,17 +183,15 @@ class PipeSession {
   void closeInput();
   /// Closes the reading end of standard output: the program's next write fails.
   void closeOutput();
-  void signal(int signalNumber);
-  bool running();
+  void signal(int signalNumber) { child_.signal(signalNumber); }
+  bool running() { return child_.running(); }
   ExitStatus waitExit(Millis deadline = 10s);
 
  private:
   bool pump(Millis wait);
-  void reap(int rawStatus);
 
   int in_ = -1, out_fd_ = -1, err_fd_ = -1;
-  pid_t pid_ = -1;
-  std::optional<ExitStatus> status_;
+  ChildProcess child_;
   std::string out_, err_;
 };
 
