@@ -54,6 +54,21 @@ bool drain(int master, int waitMs, Clock::time_point start, std::vector<Chunk>& 
   return true;
 }
 
+/// The cost of waking alone: a loop that only waits for the next 10 ms, 100 times a
+/// second, for `seconds`, as a share of one core. The program cannot cost less.
+double bareWakeUpShare(double seconds) {
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto start = Clock::now();
+  while (secondsSince(start) < seconds) poll(nullptr, 0, 10);
+  getrusage(RUSAGE_SELF, &after);
+  auto cpu = [](const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  return 100.0 * (cpu(after) - cpu(before)) / secondsSince(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +172,9 @@ int main(int argc, char** argv) {
     std::printf("exit status after Alt-X: %d\n", WEXITSTATUS(status));
   else
     std::printf("exit: killed by signal %d\n", WTERMSIG(status));
+
+  std::printf("for reference, a bare loop waking every 10 ms here: %.3f %% of one core\n",
+              bareWakeUpShare(5.0));
 
   close(master);
   std::error_code ignored;
