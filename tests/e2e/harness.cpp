@@ -145,6 +145,21 @@ ExitStatus killAndReap(pid_t pid) {
   return s;
 }
 
+/// Reads with `pump` until `done()` holds (true), `deadline` passes, or the child has
+/// ended (`running()` false) with nothing left to read (false).
+template <typename Pump, typename Running>
+bool waitWhileReading(const std::function<bool()>& done, Millis deadline, Pump pump,
+                      Running running) {
+  auto end = Clock::now() + deadline;
+  while (true) {
+    if (done()) return true;
+    int left = remainingMs(end);
+    if (left == 0) return false;
+    // A child that has ended and left nothing unread can no longer change anything.
+    if (!pump(Millis(left < 20 ? left : 20)) && !running()) return done();
+  }
+}
+
 }  // namespace
 
 void ChildProcess::signal(int signalNumber) {
@@ -303,14 +318,8 @@ bool PtySession::pump(Millis wait) {
 }
 
 bool PtySession::waitFor(const std::function<bool()>& done, Millis deadline) {
-  auto end = Clock::now() + deadline;
-  while (true) {
-    if (done()) return true;
-    int left = remainingMs(end);
-    if (left == 0) return false;
-    // A child that has ended and left nothing unread can no longer change anything.
-    if (!pump(Millis(left < 20 ? left : 20)) && !running()) return done();
-  }
+  return waitWhileReading(
+      done, deadline, [this](Millis wait) { return pump(wait); }, [this] { return running(); });
 }
 
 void PtySession::settle(Millis quiet, Millis deadline) {
@@ -446,14 +455,8 @@ bool PipeSession::pump(Millis wait) {
 }
 
 bool PipeSession::waitFor(const std::function<bool()>& done, Millis deadline) {
-  auto end = Clock::now() + deadline;
-  while (true) {
-    if (done()) return true;
-    int left = remainingMs(end);
-    if (left == 0) return false;
-    // A child that has ended and left nothing unread can no longer change anything.
-    if (!pump(Millis(left < 20 ? left : 20)) && !running()) return done();
-  }
+  return waitWhileReading(
+      done, deadline, [this](Millis wait) { return pump(wait); }, [this] { return running(); });
 }
 
 std::vector<std::string> PipeSession::lines() const {
