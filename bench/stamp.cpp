@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "runtime/console.h"
-#include "runtime/file_service.h"
-#include "runtime/file_system.h"
+#include "runtime/console/console.h"
+#include "runtime/files/file_service.h"
+#include "runtime/files/file_system.h"
 #include "screens/stamping.h"
 #include "screens/templates.h"
 

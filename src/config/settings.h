@@ -6,7 +6,7 @@
 
 #include "runtime/byte_string.h"
 #include "runtime/errors.h"
-#include "runtime/file_service.h"
+#include "runtime/files/file_service.h"
 
 namespace bbstime {
 

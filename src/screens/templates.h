@@ -7,7 +7,7 @@
 
 #include "config/settings.h"
 #include "runtime/byte_string.h"
-#include "runtime/file_service.h"
+#include "runtime/files/file_service.h"
 
 namespace bbstime {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "runtime/errors.h"
-#include "runtime/process.h"
+#include "runtime/os/process.h"
 
 namespace bbstime {
 

@@ -2,8 +2,8 @@
 /// length differs from its template's: display mode 9, seven texts, a key, the end.
 #pragma once
 
-#include "runtime/console.h"
-#include "runtime/file_service.h"
+#include "runtime/console/console.h"
+#include "runtime/files/file_service.h"
 
 namespace bbstime {
 

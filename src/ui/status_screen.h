@@ -3,7 +3,7 @@
 #pragma once
 
 #include "config/settings.h"
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 namespace bbstime {
 

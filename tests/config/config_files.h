@@ -5,8 +5,8 @@
 #include <string>
 
 #include "runtime/errors.h"
-#include "runtime/file_service.h"
-#include "runtime/file_system.h"
+#include "runtime/files/file_service.h"
+#include "runtime/files/file_system.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
 

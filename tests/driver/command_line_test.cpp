@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "runtime/process.h"
+#include "runtime/os/process.h"
 
 namespace bbstime {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "driver/schedule.h"
 #include "runtime/errors.h"
-#include "runtime/file_system.h"
-#include "runtime/process.h"
+#include "runtime/files/file_system.h"
+#include "runtime/os/process.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

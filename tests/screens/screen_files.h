@@ -10,8 +10,8 @@
 
 #include "config/settings.h"
 #include "runtime/errors.h"
-#include "runtime/file_service.h"
-#include "runtime/file_system.h"
+#include "runtime/files/file_service.h"
+#include "runtime/files/file_system.h"
 #include "screens/templates.h"
 #include "support/faulty_file_system.h"
 #include "support/raised.h"

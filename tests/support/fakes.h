@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/clock.h"
-#include "runtime/console.h"
+#include "runtime/os/clock.h"
+#include "runtime/console/console.h"
 
 namespace bbstime::testing {
 

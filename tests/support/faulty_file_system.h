@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "runtime/file_system.h"
+#include "runtime/files/file_system.h"
 
 namespace bbstime::testing {
 

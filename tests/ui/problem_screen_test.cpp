@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/errors.h"
-#include "runtime/file_system.h"
-#include "runtime/process.h"
+#include "runtime/files/file_system.h"
+#include "runtime/os/process.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/file_service.h"
+#include "runtime/files/file_service.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "runtime/file_system.h"
+#include "runtime/files/file_system.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/cp437.h"
+#include "runtime/console/cp437.h"
 
 #include <array>
 

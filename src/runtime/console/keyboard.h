@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "runtime/byte_string.h"
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 namespace bbstime {
 

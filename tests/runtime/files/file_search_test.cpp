@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "runtime/dos_path.h"
-#include "runtime/file_service.h"
-#include "runtime/file_system.h"
+#include "runtime/files/dos_path.h"
+#include "runtime/files/file_service.h"
+#include "runtime/files/file_system.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/keyboard.h"
+#include "runtime/console/keyboard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "runtime/views.h"
+#include "runtime/console/views.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "runtime/cp437.h"
+#include "runtime/console/cp437.h"
 #include "support/fakes.h"
 
 namespace bbstime {

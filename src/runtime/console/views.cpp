@@ -1,4 +1,4 @@
-#include "runtime/views.h"
+#include "runtime/console/views.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "runtime/cp437.h"
+#include "runtime/console/cp437.h"
 
 namespace bbstime {
 

@@ -1,4 +1,4 @@
-#include "runtime/file_service.h"
+#include "runtime/files/file_service.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/dos_path.h"
-#include "runtime/file_system.h"
+#include "runtime/files/dos_path.h"
+#include "runtime/files/file_system.h"
 
 namespace bbstime {
 

@@ -1,4 +1,4 @@
-#include "runtime/terminal.h"
+#include "runtime/os/terminal.h"
 
 #include <langinfo.h>
 #include <termios.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/keyboard.h"
-#include "runtime/views.h"
+#include "runtime/console/keyboard.h"
+#include "runtime/console/views.h"
 
 namespace bbstime {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 namespace bbstime {
 

@@ -1,11 +1,11 @@
-#include "runtime/dos_path.h"
+#include "runtime/files/dos_path.h"
 
 #include <array>
 #include <cerrno>
 #include <string_view>
 #include <vector>
 
-#include "runtime/file_system.h"
+#include "runtime/files/file_system.h"
 
 namespace bbstime {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/clock.h"
+#include "runtime/os/clock.h"
 
 #include <ctime>
 

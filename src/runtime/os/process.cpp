@@ -1,4 +1,4 @@
-#include "runtime/process.h"
+#include "runtime/os/process.h"
 
 #include <unistd.h>
 

@@ -11,8 +11,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "runtime/file_service.h"
-#include "runtime/file_system.h"
+#include "runtime/files/file_service.h"
+#include "runtime/files/file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "runtime/keyboard.h"
+#include "runtime/console/keyboard.h"
 
 #include <poll.h>
 #include <time.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "runtime/cp437.h"
+#include "runtime/console/cp437.h"
 
 namespace bbstime {
 

@@ -1,4 +1,4 @@
-#include "runtime/terminal.h"
+#include "runtime/os/terminal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 namespace bbstime {
 
