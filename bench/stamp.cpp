@@ -17,7 +17,7 @@
 #include "config/settings.h"
 #include "runtime/console/console.h"
 #include "runtime/files/file_service.h"
-#include "runtime/files/file_system.h"
+#include "runtime/os/posix_file_system.h"
 #include "screens/stamping.h"
 #include "screens/templates.h"
 

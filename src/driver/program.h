@@ -7,7 +7,7 @@
 
 #include "config/settings.h"
 #include "runtime/byte_string.h"
-#include "runtime/os/clock.h"
+#include "runtime/clock.h"
 #include "runtime/console/console.h"
 #include "runtime/files/file_service.h"
 #include "screens/templates.h"

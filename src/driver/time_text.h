@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "runtime/byte_string.h"
-#include "runtime/os/clock.h"
+#include "runtime/clock.h"
 #include "runtime/errors.h"
 
 namespace bbstime {

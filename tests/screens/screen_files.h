@@ -11,7 +11,7 @@
 #include "config/settings.h"
 #include "runtime/errors.h"
 #include "runtime/files/file_service.h"
-#include "runtime/files/file_system.h"
+#include "runtime/os/posix_file_system.h"
 #include "screens/templates.h"
 #include "support/faulty_file_system.h"
 #include "support/raised.h"
@@ -25,8 +25,8 @@ class LoggingFileSystem : public FaultyFileSystem {
  public:
   using FaultyFileSystem::FaultyFileSystem;
 
-  SysResult<int> open(const std::string& path, int flags, unsigned mode) override {
-    const auto opened = FaultyFileSystem::open(path, flags, mode);
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override {
+    const auto opened = FaultyFileSystem::open(path, access, create);
     if (opened.ok()) {
       pathOf_[opened.value] = path;
       note("open " + path);
@@ -41,9 +41,9 @@ class LoggingFileSystem : public FaultyFileSystem {
     note("write " + pathOf_[fd]);
     return FaultyFileSystem::write(fd, data, count);
   }
-  SysResult<std::int64_t> seek(int fd, std::int64_t offset, int whence) override {
-    if (whence == SEEK_END) note("length " + pathOf_[fd]);
-    return FaultyFileSystem::seek(fd, offset, whence);
+  SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override {
+    if (from == SeekFrom::end) note("length " + pathOf_[fd]);
+    return FaultyFileSystem::seek(fd, offset, from);
   }
   int close(int fd) override {
     note("close " + pathOf_[fd]);

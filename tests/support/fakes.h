@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/os/clock.h"
+#include "runtime/clock.h"
 #include "runtime/console/console.h"
 
 namespace bbstime::testing {

@@ -20,9 +20,9 @@ int FaultyFileSystem::injected(SysCall call) {
   return fault == faults_.end() ? 0 : fault->second;
 }
 
-SysResult<int> FaultyFileSystem::open(const std::string& path, int flags, unsigned mode) {
+SysResult<int> FaultyFileSystem::open(const std::string& path, OpenAccess access, bool create) {
   if (const int e = injected(SysCall::open)) return {-1, e};
-  return inner_.open(path, flags, mode);
+  return inner_.open(path, access, create);
 }
 
 SysResult<std::size_t> FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
@@ -37,9 +37,9 @@ SysResult<std::size_t> FaultyFileSystem::write(int fd, const char* data, std::si
   return inner_.write(fd, data, count);
 }
 
-SysResult<std::int64_t> FaultyFileSystem::seek(int fd, std::int64_t offset, int whence) {
+SysResult<std::int64_t> FaultyFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
   if (const int e = injected(SysCall::seek)) return {0, e};
-  return inner_.seek(fd, offset, whence);
+  return inner_.seek(fd, offset, from);
 }
 
 SysResult<FileStatus> FaultyFileSystem::fstat(int fd) {

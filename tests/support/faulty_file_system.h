@@ -26,10 +26,10 @@ class FaultyFileSystem : public FileSystem {
   /// How many calls of `call` have been made so far.
   int calls(SysCall call) const { return counts_[static_cast<std::size_t>(call)]; }
 
-  SysResult<int> open(const std::string& path, int flags, unsigned mode) override;
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
-  SysResult<std::int64_t> seek(int fd, std::int64_t offset, int whence) override;
+  SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/errors.h"
-#include "runtime/files/file_system.h"
+#include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"

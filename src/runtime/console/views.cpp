@@ -1,10 +1,6 @@
 #include "runtime/console/views.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
@@ -26,29 +22,6 @@ void appendNumber(std::string& out, int value) {
 }
 
 }  // namespace
-
-void FdSink::write(std::string_view bytes) {
-  if (failed_) return;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else {
-      failed_ = true;
-      return;
-    }
-  }
-}
-
-bool FdSink::windowSize(int& rows, int& columns) {
-  winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
-  rows = size.ws_row;
-  columns = size.ws_col;
-  return true;
-}
 
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
   if (utf8) {

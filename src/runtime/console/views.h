@@ -27,22 +27,6 @@ class OutputSink {
   }
 };
 
-/// Writes to a file descriptor, finishing partial writes and retrying EINTR. After
-/// any failure (EPIPE, EIO, EAGAIN, ...) it drops everything for good: the screen is
-/// not the job and must never stop the program.
-class FdSink : public OutputSink {
- public:
-  explicit FdSink(int fd) : fd_(fd) {}
-  void write(std::string_view bytes) override;
-  /// TIOCGWINSZ of the descriptor.
-  bool windowSize(int& rows, int& columns) override;
-  bool failed() const { return failed_; }
-
- private:
-  int fd_;
-  bool failed_ = false;
-};
-
 /// Set from signal handlers, read by the terminal view at its next flush.
 struct TerminalFlags {
   /// Set on SIGWINCH; the next flush clears it and redraws every cell.

@@ -54,18 +54,17 @@ struct FileService::Table {
 namespace {
 
 constexpr int maxRecordLength = 32767;
-constexpr unsigned createdFileMode = 0666;  // the umask decides, as for any new file
 
-int accessFlags(AccessMode access) {
+OpenAccess openAccess(AccessMode access) {
   switch (access) {
     case AccessMode::ReadWrite:
-      return O_RDWR;
+      return OpenAccess::readWrite;
     case AccessMode::WriteOnly:
-      return O_WRONLY;
+      return OpenAccess::writeOnly;
     case AccessMode::ReadOnly:
       break;
   }
-  return O_RDONLY;
+  return OpenAccess::readOnly;
 }
 
 /// A failed open: the errno and whether the failure was the creation of a missing file.
@@ -75,16 +74,11 @@ struct OpenAttempt {
   bool creating = false;
 };
 
-// No open or read ever waits: a FIFO or device in place of a screen file fails with
-// EAGAIN instead of hanging the program. Regular files ignore O_NONBLOCK.
-constexpr int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
 OpenAttempt openOrCreate(FileSystem& fileSystem, const std::string& path, AccessMode access) {
-  const int flags = accessFlags(access) | openFlags;
-  const auto opened = fileSystem.open(path, flags, 0);
+  const auto opened = fileSystem.open(path, openAccess(access), false);
   if (opened.ok()) return {opened.value, 0, false};
   if (opened.error != ENOENT) return {-1, opened.error, false};
-  const auto created = fileSystem.open(path, flags | O_CREAT, createdFileMode);
+  const auto created = fileSystem.open(path, openAccess(access), true);
   if (created.ok()) return {created.value, 0, true};
   return {-1, created.error, true};
 }
@@ -214,7 +208,7 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
   if (native.problem == PathProblem::unmappedDrive) fail(error::deviceUnavailable);
   const AccessMode firstAccess =
       mode == FileMode::Binary ? AccessMode::ReadWrite : AccessMode::ReadOnly;
-  const auto direct = fileSystem_.open(native.full(), accessFlags(firstAccess) | openFlags, 0);
+  const auto direct = fileSystem_.open(native.full(), openAccess(firstAccess), false);
   const bool missingAsPrepared = direct.error == ENOENT || direct.error == ENOTDIR;
   if (direct.ok()) {
     entry->handle = direct.value;
@@ -246,7 +240,7 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
     }
   } else {
     const auto opened =
-        missingAsPrepared ? fileSystem_.open(target, O_RDONLY | openFlags, 0) : direct;
+        missingAsPrepared ? fileSystem_.open(target, OpenAccess::readOnly, false) : direct;
     if (!opened.ok()) {
       // A directory the listing could not see into may be the missing part.
       if (opened.error == ENOENT && !native.directory.empty() &&
@@ -316,7 +310,7 @@ void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLo
 
   if (data.empty()) {
     if (isCharacterDevice(fileSystem_, *file, where)) return;
-    const auto position = fileSystem_.seek(file->handle, 0, SEEK_CUR);
+    const auto position = fileSystem_.seek(file->handle, 0, SeekFrom::current);
     if (!position.ok()) failWith(position.error);
     if (const int cut = fileSystem_.truncate(file->handle, position.value); cut != 0) {
       failWith(cut);
@@ -338,11 +332,11 @@ std::int32_t FileService::fileLength(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (isCharacterDevice(fileSystem_, *file, where)) return 0;
-  const auto noted = fileSystem_.seek(file->handle, 0, SEEK_CUR);
+  const auto noted = fileSystem_.seek(file->handle, 0, SeekFrom::current);
   if (!noted.ok()) raiseError(errorCodeForErrno(noted.error), where);
-  const auto end = fileSystem_.seek(file->handle, 0, SEEK_END);
+  const auto end = fileSystem_.seek(file->handle, 0, SeekFrom::end);
   if (!end.ok()) raiseError(errorCodeForErrno(end.error), where);
-  const auto back = fileSystem_.seek(file->handle, noted.value, SEEK_SET);
+  const auto back = fileSystem_.seek(file->handle, noted.value, SeekFrom::start);
   if (!back.ok()) raiseError(errorCodeForErrno(back.error), where);
   return static_cast<std::int32_t>(end.value);
 }

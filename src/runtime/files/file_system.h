@@ -3,9 +3,6 @@
 /// failure as the errno of the call (0 for success); nothing else of the system is hidden.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,16 +25,23 @@ struct FileStatus {
   std::int64_t size = 0;
 };
 
+/// What an open asks for. The real file system adds to every open: close-on-exec, never the
+/// controlling terminal, and no waiting on a FIFO or a device.
+enum class OpenAccess { readOnly, writeOnly, readWrite };
+
+/// Where a seek counts from.
+enum class SeekFrom { start, current, end };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// open(2): `flags` are O_* flags, `mode` the permission bits of a created file.
-  virtual SysResult<int> open(const std::string& path, int flags, unsigned mode) = 0;
+  /// open(2); with `create`, a missing file is made (permissions 0666 less the umask).
+  virtual SysResult<int> open(const std::string& path, OpenAccess access, bool create) = 0;
   virtual SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) = 0;
   virtual SysResult<std::size_t> write(int fd, const char* data, std::size_t count) = 0;
-  /// lseek(2) with SEEK_SET, SEEK_CUR or SEEK_END; the new position.
-  virtual SysResult<std::int64_t> seek(int fd, std::int64_t offset, int whence) = 0;
+  /// lseek(2); the new position.
+  virtual SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) = 0;
   virtual SysResult<FileStatus> fstat(int fd) = 0;
   /// ftruncate(2); 0 or errno.
   virtual int truncate(int fd, std::int64_t length) = 0;
@@ -49,21 +53,6 @@ class FileSystem {
   virtual SysResult<FileStatus> stat(const std::string& path) = 0;
   /// getenv(3); nullopt when the variable is not set.
   virtual std::optional<std::string> environment(const std::string& name) = 0;
-};
-
-/// The real system calls.
-class PosixFileSystem : public FileSystem {
- public:
-  SysResult<int> open(const std::string& path, int flags, unsigned mode) override;
-  SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
-  SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
-  SysResult<std::int64_t> seek(int fd, std::int64_t offset, int whence) override;
-  SysResult<FileStatus> fstat(int fd) override;
-  int truncate(int fd, std::int64_t length) override;
-  int close(int fd) override;
-  SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
-  SysResult<FileStatus> stat(const std::string& path) override;
-  std::optional<std::string> environment(const std::string& name) override;
 };
 
 }  // namespace bbstime

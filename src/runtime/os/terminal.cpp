@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/console/keyboard.h"
-#include "runtime/console/views.h"
+#include "runtime/os/fd_sink.h"
+#include "runtime/os/terminal_keys.h"
 
 namespace bbstime {
 

@@ -1,10 +1,6 @@
 #include "runtime/console/views.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <csignal>
 
 #include "runtime/console/cp437.h"
 #include "support/fakes.h"
@@ -247,25 +243,6 @@ TEST(LineView, WritesChangedNonBlankRowsAsLines) {
     t.console.flush();
     EXPECT_EQ(sink.take(), "Problem\n");
   }
-}
-
-TEST(FdSink, WritesToAPipeAndStopsForGoodWhenItCloses) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  FdSink sink(fds[1]);
-  sink.write("abc");
-  char got[8] = {};
-  ASSERT_EQ(read(fds[0], got, sizeof got), 3);
-  EXPECT_EQ(std::string(got, 3), "abc");
-
-  auto* previous = std::signal(SIGPIPE, SIG_IGN);
-  close(fds[0]);
-  sink.write("lost");
-  EXPECT_TRUE(sink.failed());
-  sink.write("more");
-  EXPECT_TRUE(sink.failed());
-  std::signal(SIGPIPE, previous);
-  close(fds[1]);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "runtime/files/file_service.h"
-#include "runtime/files/file_system.h"
+#include "runtime/os/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"

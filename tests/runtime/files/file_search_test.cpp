@@ -8,7 +8,7 @@
 
 #include "runtime/files/dos_path.h"
 #include "runtime/files/file_service.h"
-#include "runtime/files/file_system.h"
+#include "runtime/os/posix_file_system.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "runtime/files/file_system.h"
+#include "runtime/os/posix_file_system.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
 

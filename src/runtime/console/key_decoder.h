@@ -1,7 +1,6 @@
-/// Keys from a terminal or a pipe. KeyDecoder turns raw input bytes into the PC
-/// keystrokes the console hands out (one byte, or 0 and a scan code); it is pure and
-/// is told the time. TerminalKeys reads a descriptor without ever blocking in pollKey
-/// and without setting O_NONBLOCK, and decodes what arrives.
+/// KeyDecoder turns raw input bytes from a terminal or a pipe into the PC keystrokes
+/// the console hands out (one byte, or 0 and a scan code). It is pure: it is told the
+/// time, and it never reads a descriptor itself.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +8,6 @@
 #include <string_view>
 
 #include "runtime/byte_string.h"
-#include "runtime/console/console.h"
 
 namespace bbstime {
 
@@ -54,27 +52,5 @@ class KeyDecoder {
   ByteString queue_;
   std::size_t head_ = 0;
 };
-
-/// Keys from a descriptor (standard input): a terminal in raw mode, a pipe or a file.
-class TerminalKeys : public KeySource {
- public:
-  explicit TerminalKeys(int fd = 0, bool utf8Input = true) : fd_(fd), decoder_(utf8Input) {}
-  ByteString pollKey() override;
-  /// Returns early when input arrives; after the end of input it still waits the
-  /// whole time, so a polling loop never spins.
-  void waitForKey(int maxMilliseconds) override;
-  bool inputEnded() const override { return ended_ && decoder_.empty(); }
-
- private:
-  void readAvailable();
-  void markEnded();
-
-  int fd_;
-  KeyDecoder decoder_;
-  bool ended_ = false;
-};
-
-/// CLOCK_MONOTONIC in milliseconds.
-std::int64_t monotonicMilliseconds();
 
 }  // namespace bbstime

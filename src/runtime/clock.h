@@ -19,11 +19,4 @@ class Clock {
   virtual int millisecondsToNextHundredth() = 0;
 };
 
-/// CLOCK_REALTIME through localtime_r, so TZ and faketime are honoured.
-class SystemClock : public Clock {
- public:
-  ClockReading now() override;
-  int millisecondsToNextHundredth() override;
-};
-
 }  // namespace bbstime

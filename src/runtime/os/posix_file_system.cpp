@@ -1,7 +1,9 @@
-#include "runtime/files/file_system.h"
+#include "runtime/os/posix_file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,10 +25,40 @@ FileStatus statusOf(const struct stat& info) {
   return status;
 }
 
+int accessFlags(OpenAccess access) {
+  switch (access) {
+    case OpenAccess::readWrite:
+      return O_RDWR;
+    case OpenAccess::writeOnly:
+      return O_WRONLY;
+    case OpenAccess::readOnly:
+      break;
+  }
+  return O_RDONLY;
+}
+
+int whenceOf(SeekFrom from) {
+  switch (from) {
+    case SeekFrom::current:
+      return SEEK_CUR;
+    case SeekFrom::end:
+      return SEEK_END;
+    case SeekFrom::start:
+      break;
+  }
+  return SEEK_SET;
+}
+
+// Regular files ignore O_NONBLOCK; a FIFO or device in place of a screen file then fails
+// with EAGAIN instead of hanging the program.
+constexpr int everyOpen = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr mode_t createdFileMode = 0666;  // the umask decides, as for any new file
+
 }  // namespace
 
-SysResult<int> PosixFileSystem::open(const std::string& path, int flags, unsigned mode) {
-  const int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+SysResult<int> PosixFileSystem::open(const std::string& path, OpenAccess access, bool create) {
+  const int flags = accessFlags(access) | everyOpen | (create ? O_CREAT : 0);
+  const int fd = ::open(path.c_str(), flags, createdFileMode);
   if (fd < 0) return {-1, errno};
   return {fd, 0};
 }
@@ -43,8 +75,8 @@ SysResult<std::size_t> PosixFileSystem::write(int fd, const char* data, std::siz
   return {static_cast<std::size_t>(put), 0};
 }
 
-SysResult<std::int64_t> PosixFileSystem::seek(int fd, std::int64_t offset, int whence) {
-  const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence);
+SysResult<std::int64_t> PosixFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
+  const off_t position = ::lseek(fd, static_cast<off_t>(offset), whenceOf(from));
   if (position < 0) return {0, errno};
   return {static_cast<std::int64_t>(position), 0};
 }

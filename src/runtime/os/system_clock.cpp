@@ -1,4 +1,4 @@
-#include "runtime/os/clock.h"
+#include "runtime/os/system_clock.h"
 
 #include <ctime>
 

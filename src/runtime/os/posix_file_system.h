@@ -1,0 +1,23 @@
+/// PosixFileSystem: the FileSystem of the real system calls.
+#pragma once
+
+#include "runtime/files/file_system.h"
+
+namespace bbstime {
+
+/// The real system calls.
+class PosixFileSystem : public FileSystem {
+ public:
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
+  SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
+  SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
+  SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
+  SysResult<FileStatus> fstat(int fd) override;
+  int truncate(int fd, std::int64_t length) override;
+  int close(int fd) override;
+  SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  SysResult<FileStatus> stat(const std::string& path) override;
+  std::optional<std::string> environment(const std::string& name) override;
+};
+
+}  // namespace bbstime

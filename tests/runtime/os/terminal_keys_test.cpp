@@ -1,0 +1,86 @@
+#include "runtime/os/terminal_keys.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+namespace bbstime {
+namespace {
+
+ByteString ext(int scanCode) {
+  return ByteString{'\0', static_cast<char>(scanCode)};
+}
+ByteString key(int byte) {
+  return ByteString(1, static_cast<char>(byte));
+}
+
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe(fds), 0); }
+  ~Pipe() {
+    closeWriter();
+    close(fds[0]);
+  }
+  void put(const std::string& bytes) {
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void closeWriter() {
+    if (fds[1] >= 0) close(fds[1]);
+    fds[1] = -1;
+  }
+  int fds[2] = {-1, -1};
+};
+
+TEST(TerminalKeys, ReadsKeysFromAPipeUntilItsEnd) {
+  Pipe pipe;
+  TerminalKeys keys(pipe.fds[0]);
+  EXPECT_EQ(keys.pollKey(), "");
+  pipe.put("a\x1b[A\x1bx");
+  EXPECT_EQ(keys.pollKey(), key('a'));
+  EXPECT_EQ(keys.pollKey(), ext(72));
+  EXPECT_EQ(keys.pollKey(), ext(45));
+  EXPECT_EQ(keys.pollKey(), "");
+  EXPECT_FALSE(keys.inputEnded());
+
+  // ESC and its follower in two reads.
+  pipe.put("\x1b");
+  EXPECT_EQ(keys.pollKey(), "");
+  pipe.put("y");
+  EXPECT_EQ(keys.pollKey(), ext(21));
+
+  pipe.put("\x1b");
+  EXPECT_EQ(keys.pollKey(), "");
+  pipe.closeWriter();
+  EXPECT_FALSE(keys.inputEnded());
+  EXPECT_EQ(keys.pollKey(), key(27));  // nothing can follow it any more
+  EXPECT_TRUE(keys.inputEnded());
+  EXPECT_EQ(keys.pollKey(), "");
+  EXPECT_EQ(fcntl(pipe.fds[0], F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST(TerminalKeys, WaitAfterTheEndStillPauses) {
+  Pipe pipe;
+  pipe.closeWriter();
+  TerminalKeys keys(pipe.fds[0]);
+  EXPECT_EQ(keys.pollKey(), "");
+  ASSERT_TRUE(keys.inputEnded());
+  // A lower bound only: a loop of waits at end of input must not spin.
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) keys.waitForKey(10);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+TEST(TerminalKeys, ClosedDescriptorEndsInput) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[1]);
+  close(fds[0]);
+  TerminalKeys keys(fds[0]);
+  EXPECT_EQ(keys.pollKey(), "");
+  EXPECT_TRUE(keys.inputEnded());
+}
+
+}  // namespace
+}  // namespace bbstime
