@@ -173,7 +173,7 @@ bool atEndOfFile(FileService& files, FileNumber number, SourceLocation where) {
   return !next || *next == endOfText;
 }
 
-ByteString firstMatchingName(FileService& files, const ByteString& pattern) {
+ByteString firstMatchingName(FileService& files, const ByteString& pattern, SourceLocation where) {
   // The pattern is used whole: a shortened one could name a different file.
   ByteString search = pattern;
   if (!search.empty()) {
@@ -181,7 +181,7 @@ ByteString firstMatchingName(FileService& files, const ByteString& pattern) {
     // "/" is a directory separator on this platform as much as "\".
     if (last == ':' || last == '\\' || last == '/') search += "*.*";
   }
-  return files.findFirstPlainFile(search);
+  return files.findFirstPlainFile(search, where);
 }
 
 ByteString upperCase(const ByteString& text) {

@@ -14,8 +14,17 @@ void FaultyFileSystem::shortWrite(int nth, std::size_t bytes) {
   shortWrites_[nth] = bytes;
 }
 
+void FaultyFileSystem::failAnyCall(int nth, int errnum, int times) {
+  for (int i = 0; i < times; ++i) anyFaults_[nth + i] = errnum;
+}
+
 int FaultyFileSystem::injected(SysCall call) {
   const int number = ++counts_[static_cast<std::size_t>(call)];
+  history_.push_back(call);
+  if (const auto any = anyFaults_.find(static_cast<int>(history_.size()));
+      any != anyFaults_.end()) {
+    return any->second;
+  }
   const auto fault = faults_.find({call, number});
   return fault == faults_.end() ? 0 : fault->second;
 }

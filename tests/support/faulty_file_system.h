@@ -1,11 +1,13 @@
 /// FaultyFileSystem: a FileSystem that passes every call on to another one, except the
 /// calls a test has chosen to fail with a chosen errno (or, for writes, to cut short).
-/// Calls of each kind are counted from 1 since construction.
+/// Calls of each kind are counted from 1 since construction, and so are all calls
+/// together (the environment is no call and is not counted).
 #pragma once
 
 #include <array>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "runtime/files/file_system.h"
 
@@ -23,8 +25,12 @@ class FaultyFileSystem : public FileSystem {
   void failNext(SysCall call, int errnum, int times = 1);
   /// The nth write passes on at most `bytes` bytes.
   void shortWrite(int nth, std::size_t bytes);
+  /// Calls nth .. nth + times - 1 of all kinds together fail with `errnum`.
+  void failAnyCall(int nth, int errnum, int times = 1);
   /// How many calls of `call` have been made so far.
   int calls(SysCall call) const { return counts_[static_cast<std::size_t>(call)]; }
+  /// Every call so far, in order.
+  const std::vector<SysCall>& history() const { return history_; }
 
   SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
@@ -44,6 +50,8 @@ class FaultyFileSystem : public FileSystem {
   FileSystem& inner_;
   std::array<int, static_cast<std::size_t>(SysCall::count)> counts_{};
   std::map<std::pair<SysCall, int>, int> faults_;
+  std::map<int, int> anyFaults_;
+  std::vector<SysCall> history_;
   std::map<int, std::size_t> shortWrites_;
 };
 

@@ -385,7 +385,29 @@ std::optional<AccessMode> FileService::accessOf(FileNumber number) const {
   return file->access;
 }
 
-ByteString FileService::findFirstPlainFile(const ByteString& pattern) {
+namespace {
+
+/// A search told that a path is not there, or not visible to this user, finds no plain
+/// file there. Any other failure means the system could not answer, and a name that
+/// may well be there must not be dropped unseen.
+void requireAnswer(int errnum, SourceLocation where) {
+  switch (errnum) {
+    case 0:
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EACCES:
+    case EPERM:
+      return;
+    default:
+      raiseError(errorCodeForErrno(errnum), where);
+  }
+}
+
+}  // namespace
+
+ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLocation where) {
   ByteString prepared = prepareDosPath(pattern);
   if (prepared.empty()) return {};
   const char last = prepared.back();
@@ -393,11 +415,16 @@ ByteString FileService::findFirstPlainFile(const ByteString& pattern) {
   const NativePath place = locateDosPath(fileSystem_, prepared);
   if (place.problem != PathProblem::none || place.name.empty()) return {};
   auto listing = fileSystem_.listDirectory(place.directory);
+  while (listing.error == EINTR) listing = fileSystem_.listDirectory(place.directory);
+  requireAnswer(listing.error, where);
   if (!listing.ok()) return {};
   std::sort(listing.value.begin(), listing.value.end());
   for (const std::string& name : listing.value) {
     if (name.starts_with('.') || !matchesNamePattern(place.name, name)) continue;
-    const auto status = fileSystem_.stat(joinNative(place.directory, name));
+    const std::string path = joinNative(place.directory, name);
+    auto status = fileSystem_.stat(path);
+    while (status.error == EINTR) status = fileSystem_.stat(path);
+    requireAnswer(status.error, where);
     if (status.ok() && status.value.kind == FileStatus::Kind::regular) return name;
   }
   return {};

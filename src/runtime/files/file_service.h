@@ -56,8 +56,10 @@ class FileService {
   std::optional<AccessMode> accessOf(FileNumber number) const;
 
   /// The own name of the first plain file that `pattern` names ("*" and "?" allowed),
-  /// or empty when none does or the search fails. Never raises.
-  ByteString findFirstPlainFile(const ByteString& pattern);
+  /// or empty when none does, or the system says the place is missing or not visible.
+  /// Raises only when the system cannot answer (an I/O error, no memory, no descriptor).
+  ByteString findFirstPlainFile(const ByteString& pattern,
+                                SourceLocation where = SourceLocation::current());
 
  private:
   struct Table;

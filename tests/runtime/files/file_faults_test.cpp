@@ -138,6 +138,37 @@ TEST_F(FileFaultTest, UnreadableDirectoriesAreWalkedUnderTheirPreparedNames) {
   EXPECT_FALSE(dir.exists("NODIR"));
 }
 
+TEST_F(FileFaultTest, ASearchFindsNothingWhereThePlaceIsMissingAndReportsASystemThatFails) {
+  dir.write("A.SCR", "a");
+  struct Case {
+    SysCall call;
+    int errnum;
+    const char* found;
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      {SysCall::listDirectory, ENOENT, "", 0},
+      {SysCall::listDirectory, EACCES, "", 0},
+      {SysCall::stat, ENOENT, "", 0},
+      {SysCall::stat, ELOOP, "", 0},
+      {SysCall::listDirectory, EINTR, "A.SCR", 0},
+      {SysCall::stat, EINTR, "A.SCR", 0},
+      {SysCall::listDirectory, EIO, "", 72},
+      {SysCall::listDirectory, EMFILE, "", 67},
+      {SysCall::stat, ENOMEM, "", 7},
+      {SysCall::stat, EIO, "", 72},
+  };
+  for (const Case& c : cases) {
+    fs.failNext(c.call, c.errnum);
+    ByteString found = "unset";
+    EXPECT_EQ(raisedCode([&] { found = files.findFirstPlainFile("a.scr"); }), c.code)
+        << "errno " << c.errnum;
+    if (c.code == 0) {
+      EXPECT_EQ(found, c.found) << "errno " << c.errnum;
+    }
+  }
+}
+
 TEST_F(FileFaultTest, FailuresAfterTheOpenRemoveTheEntryAndTheDescriptor) {
   dir.write("TIME.INI", "content");
   struct Step {

@@ -1,0 +1,81 @@
+/// MemoryFileSystem: a FileSystem held wholly in memory, for fuzzers and tests that run
+/// the program many thousands of times. It keeps files (any bytes), directories, open
+/// descriptors with their positions and access, listings and stat as Linux gives them
+/// for a local disk, with the errno Linux gives for each misuse. One tree holds every
+/// path: a relative path starts at the root, and so does an absolute one. It notes the
+/// path of every write and cut it performs, so a test can tell which files were touched.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/files/file_system.h"
+
+namespace bbstime::testing {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  MemoryFileSystem();
+
+  /// Writes `content` to the file `path`, making the directories on the way.
+  void addFile(const std::string& path, const std::string& content);
+  /// Makes the directory `path` and those on the way.
+  void addDirectory(const std::string& path);
+  /// A node that is neither a file nor a directory (a device, a FIFO): it opens, reads
+  /// as empty and swallows writes, as /dev/null does.
+  void addSpecial(const std::string& path, FileStatus::Kind kind);
+  void setEnvironment(const std::string& name, const std::string& value);
+  /// Opens beyond this many descriptors fail with EMFILE.
+  void setDescriptorLimit(std::size_t limit) { descriptorLimit_ = limit; }
+
+  /// The content of a file, or nullopt when `path` names no file.
+  std::optional<std::string> content(const std::string& path) const;
+  bool isDirectory(const std::string& path) const;
+  /// Every file by its full path ("DIR/NAME"), in byte order.
+  std::map<std::string, std::string> files() const;
+  std::size_t openDescriptors() const { return descriptors_.size(); }
+  /// The path each write or cut was made through, in order, one entry per call.
+  const std::vector<std::string>& writtenPaths() const { return writtenPaths_; }
+
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
+  SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
+  SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
+  SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
+  SysResult<FileStatus> fstat(int fd) override;
+  int truncate(int fd, std::int64_t length) override;
+  int close(int fd) override;
+  SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  SysResult<FileStatus> stat(const std::string& path) override;
+  std::optional<std::string> environment(const std::string& name) override;
+
+ private:
+  struct Node {
+    bool directory = false;
+    FileStatus::Kind kind = FileStatus::Kind::regular;     // of a node that is no directory
+    std::string data;                                      // files only
+    std::map<std::string, std::shared_ptr<Node>> entries;  // directories only
+  };
+  struct Descriptor {
+    std::shared_ptr<Node> node;
+    OpenAccess access = OpenAccess::readOnly;
+    std::int64_t position = 0;
+    std::string path;  // as opened
+  };
+  /// The node `path` names, or the errno of the lookup (ENOENT, ENOTDIR).
+  SysResult<std::shared_ptr<Node>> lookUp(const std::string& path) const;
+  Node& makeDirectories(const std::vector<std::string>& components);
+  Descriptor* descriptor(int fd);
+  static FileStatus statusOf(const Node& node);
+
+  std::shared_ptr<Node> root_;
+  std::map<int, Descriptor> descriptors_;
+  std::map<std::string, std::string> environment_;
+  std::vector<std::string> writtenPaths_;
+  std::size_t descriptorLimit_ = 1000;
+};
+
+}  // namespace bbstime::testing
