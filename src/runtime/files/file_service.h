@@ -57,7 +57,9 @@ class FileService {
 
   /// The own name of the first plain file that `pattern` names ("*" and "?" allowed),
   /// or empty when none does, or the system says the place is missing or not visible.
-  /// Raises only when the system cannot answer (an I/O error, no memory, no descriptor).
+  /// A pattern ending in "\\", "/" or a drive's ":" names every file of that directory.
+  /// Used whole, never cut. Raises only when the system cannot answer (an I/O error, no
+  /// memory, no descriptor left), so a name that may well be there is never dropped unseen.
   ByteString findFirstPlainFile(const ByteString& pattern,
                                 SourceLocation where = SourceLocation::current());
 
