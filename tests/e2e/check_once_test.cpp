@@ -10,6 +10,7 @@
 namespace bbstime::e2e {
 namespace {
 
+using testing::TempDir;
 using testing::treeSnapshot;
 
 const std::string welcome = "Welcome! Our time is 00:00 XX.\r\n";
@@ -26,7 +27,7 @@ struct Outcome {
   std::string output, errors;
 };
 
-Outcome runWith(const Scratch& scratch, const std::string& option,
+Outcome runWith(const TempDir& scratch, const std::string& option,
                 const std::string& fakeTime = "") {
   Launch l;
   l.argv = {programPath(), option};
@@ -41,7 +42,7 @@ Outcome runWith(const Scratch& scratch, const std::string& option,
   return run;
 }
 
-void twoScreens(const Scratch& scratch) {
+void twoScreens(const TempDir& scratch) {
   scratch.write("TIME.INI",
                 timeIni("STAMPED\\", "Standard", "Five", {"WELCOME.SCR", "GOODBYE.SCR"}));
   scratch.write("WELCOME.SCR", welcome);
@@ -51,18 +52,18 @@ void twoScreens(const Scratch& scratch) {
 TEST(Check, ChangesNothingOnDiskWhateverAStartWouldDo) {
   struct Case {
     const char* what;
-    std::function<void(const Scratch&)> build;
+    std::function<void(const TempDir&)> build;
     int status;
     std::string verdict;  // the start of the verdict line
   };
   const std::vector<Case> cases = {
       {"the bundled demo",
-       [](const Scratch& s) {
+       [](const TempDir& s) {
          std::filesystem::copy(demoFolder(), s.path(), std::filesystem::copy_options::recursive);
        },
        0, "verdict: a start would stamp 2 copies every ONE minute in the 12-hour form"},
       {"a mismatched copy",
-       [](const Scratch& s) {
+       [](const TempDir& s) {
          twoScreens(s);
          s.write("STAMPED/WELCOME.SCR", welcome);
          s.write("STAMPED/GOODBYE.SCR", "short");
@@ -70,16 +71,16 @@ TEST(Check, ChangesNothingOnDiskWhateverAStartWouldDo) {
        },
        1, "verdict: a start would show the problem screen"},
       {"missing copies and no LOGIN.SCR",
-       [](const Scratch& s) {
+       [](const TempDir& s) {
          twoScreens(s);
          s.write("STAMPED/KEEP", "");
        },
        1, "verdict: a start would show the problem screen"},
-      {"no TIME.INI", [](const Scratch& s) { s.write("WELCOME.SCR", welcome); }, 53,
+      {"no TIME.INI", [](const TempDir& s) { s.write("WELCOME.SCR", welcome); }, 53,
        "verdict: a start would end with Error 53 (TIME.INI: no such file)"},
   };
   for (const Case& c : cases) {
-    Scratch scratch;
+    TempDir scratch;
     c.build(scratch);
     const std::string before = treeSnapshot(scratch.path());
     const Outcome run = runWith(scratch, "--check");
@@ -95,7 +96,7 @@ TEST(Check, ChangesNothingOnDiskWhateverAStartWouldDo) {
 }
 
 TEST(Check, WritesPlainLinesEvenToATerminal) {
-  Scratch scratch;
+  TempDir scratch;
   std::filesystem::copy(demoFolder(), scratch.path(), std::filesystem::copy_options::recursive);
   scratch.write("STAMPED/GOODBYE.SCR", "short");
   const std::string before = treeSnapshot(scratch.path());
