@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 namespace bbstime::testing {
@@ -205,6 +206,9 @@ FileStatus MemoryFileSystem::statusOf(const Node& node) {
   FileStatus status;
   status.kind = node.directory ? FileStatus::Kind::directory : node.kind;
   status.size = node.directory ? 4096 : static_cast<std::int64_t>(node.data.size());
+  // A node is one file however it is reached, as an inode is.
+  status.device = 1;
+  status.inode = reinterpret_cast<std::uintptr_t>(&node);
   return status;
 }
 
@@ -245,6 +249,17 @@ SysResult<FileStatus> MemoryFileSystem::stat(const std::string& path) {
   const auto found = lookUp(path);
   if (!found.ok()) return {{}, found.error};
   return {statusOf(*found.value), 0};
+}
+
+SysResult<FileStatus> MemoryFileSystem::linkStatus(const std::string& path) {
+  return stat(path);
+}
+
+int MemoryFileSystem::creationRefusal(const std::string& directory) {
+  const auto found =
+      directory.empty() ? SysResult<std::shared_ptr<Node>>{root_, 0} : lookUp(directory);
+  if (!found.ok()) return found.error;
+  return found.value->directory ? 0 : ENOTDIR;
 }
 
 std::optional<std::string> MemoryFileSystem::environment(const std::string& name) {

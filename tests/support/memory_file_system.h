@@ -50,6 +50,10 @@ class MemoryFileSystem : public FileSystem {
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
+  /// There are no symbolic links here, so the same as stat.
+  SysResult<FileStatus> linkStatus(const std::string& path) override;
+  /// 0 for an existing directory (every creation is allowed), else ENOENT or ENOTDIR.
+  int creationRefusal(const std::string& directory) override;
   std::optional<std::string> environment(const std::string& name) override;
 
  private:

@@ -34,6 +34,10 @@ std::vector<std::string> answers(FileSystem& fs) {
   for (const char* path : {"A.SCR", "DIR", "DIR/", "A.SCR/", "A.SCR/X", "MISSING", "DIR/B.SCR",
                            "DIR/../A.SCR", "./DIR/./B.SCR", "DIR/B.SCR/..", ""}) {
     noteStatus(std::string("stat ") + path, fs.stat(path));
+    noteStatus(std::string("lstat ") + path, fs.linkStatus(path));
+  }
+  for (const char* directory : {"", "DIR", "DIR/SUB", "MISSING", "MISSING/DEEPER"}) {
+    note(std::string("creation in ") + directory, 0, fs.creationRefusal(directory));
   }
   for (const char* path : {"", "DIR", "A.SCR", "MISSING", "DIR/SUB"}) {
     auto listing = fs.listDirectory(path);
