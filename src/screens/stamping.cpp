@@ -1,7 +1,7 @@
 #include "screens/stamping.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 namespace bbstime {
@@ -50,7 +50,7 @@ void drawStampedTime(Console& console, const ByteString& timeText) {
 void fillSlots(Template& item, const ByteString& timeText) {
   char* const content = item.content.data();
   for (const std::uint32_t slot : item.slots) {
-    std::memcpy(content + slot, timeText.data(), placeholderText.size());
+    std::copy_n(timeText.data(), placeholderText.size(), content + slot);
   }
 }
 
