@@ -104,10 +104,6 @@ ByteString clockText(const ClockReading& reading) {
   return text;
 }
 
-ByteString timeOfDayText(Clock& clock) {
-  return clockText(clock.now());
-}
-
 ByteString leftPart(const ByteString& text, std::int16_t count) {
   if (count < 0) raiseError(error::badArgument);
   return text.substr(0, static_cast<std::size_t>(count));
