@@ -24,6 +24,8 @@ enum class SysCall {
   close,
   listDirectory,
   stat,
+  linkStatus,
+  creationRefusal,
   count
 };
 
@@ -57,6 +59,8 @@ class FaultyFileSystem : public FileSystem {
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
+  SysResult<FileStatus> linkStatus(const std::string& path) override;
+  int creationRefusal(const std::string& directory) override;
   std::optional<std::string> environment(const std::string& name) override;
 
  private:
