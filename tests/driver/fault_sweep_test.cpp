@@ -108,9 +108,32 @@ const std::set<int> documentedCodes = {
     error::memoryDamaged};
 
 const char* callName(SysCall call) {
-  static const char* const names[] = {"open",     "read",  "write",         "seek", "fstat",
-                                      "truncate", "close", "listDirectory", "stat"};
-  return names[static_cast<int>(call)];
+  switch (call) {
+    case SysCall::open:
+      return "open";
+    case SysCall::read:
+      return "read";
+    case SysCall::write:
+      return "write";
+    case SysCall::reserve:
+      return "reserve";
+    case SysCall::fileSizeLimit:
+      return "fileSizeLimit";
+    case SysCall::seek:
+      return "seek";
+    case SysCall::fstat:
+      return "fstat";
+    case SysCall::truncate:
+      return "truncate";
+    case SysCall::close:
+      return "close";
+    case SysCall::listDirectory:
+      return "listDirectory";
+    case SysCall::stat:
+      return "stat";
+    default:
+      return "other";
+  }
 }
 
 /// One row of the table: what call k does instead of its work.
@@ -121,10 +144,21 @@ struct Fault {
 };
 
 const Fault faults[] = {
-    {"EIO", EIO},           {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG},
-    {"EACCES", EACCES},     {"EPERM", EPERM},   {"EROFS", EROFS},   {"EMFILE", EMFILE},
-    {"ENFILE", ENFILE},     {"ENOMEM", ENOMEM}, {"ENOENT", ENOENT}, {"EBUSY", EBUSY},
-    {"EINTR x3", EINTR, 3}, {"short write", 0},
+    {"EIO", EIO},
+    {"ENOSPC", ENOSPC},
+    {"EDQUOT", EDQUOT},
+    {"EFBIG", EFBIG},
+    {"EACCES", EACCES},
+    {"EPERM", EPERM},
+    {"EROFS", EROFS},
+    {"EMFILE", EMFILE},
+    {"ENFILE", ENFILE},
+    {"ENOMEM", ENOMEM},
+    {"ENOENT", ENOENT},
+    {"EBUSY", EBUSY},
+    {"EOPNOTSUPP", EOPNOTSUPP},
+    {"EINTR x3", EINTR, 3},
+    {"short write", 0},
 };
 
 /// Failures that are an answer about the path rather than the system failing: a search
@@ -201,7 +235,7 @@ TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
       }
       // A retried signal or a continued short write changes nothing of the outcome.
       const bool absorbed =
-          fault.errnum == 0 ||
+          fault.errnum == 0 || (fault.errnum == EOPNOTSUPP && call == SysCall::reserve) ||
           (fault.errnum == EINTR && (call == SysCall::read || call == SysCall::write ||
                                      call == SysCall::listDirectory || call == SysCall::stat));
       if (absorbed) {

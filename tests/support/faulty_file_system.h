@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,8 @@ enum class SysCall {
   open,
   read,
   write,
+  reserve,
+  fileSizeLimit,
   seek,
   fstat,
   truncate,
@@ -40,6 +43,9 @@ class FaultyFileSystem : public FileSystem {
   void shortWrite(int nth, std::size_t bytes);
   /// Calls nth .. nth + times - 1 of all kinds together fail with `errnum`.
   void failAnyCall(int nth, int errnum, int times = 1);
+  /// From now on the file-size limit reads as `limit` instead of the inner one's (which
+  /// still applies to the writes passed on).
+  void setFileSizeLimit(std::optional<std::int64_t> limit) { limit_ = limit; }
   /// How many calls of `call` have been made so far.
   int calls(SysCall call) const { return counts_[static_cast<std::size_t>(call)]; }
   /// Every call so far, in order.
@@ -48,6 +54,11 @@ class FaultyFileSystem : public FileSystem {
   SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
+  /// Counted, failed and cut short as a write: both are "the nth write".
+  SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
+                                 std::int64_t offset) override;
+  int reserve(int fd, std::int64_t length) override;
+  std::optional<std::int64_t> fileSizeLimit() override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
   int truncate(int fd, std::int64_t length) override;
@@ -68,6 +79,7 @@ class FaultyFileSystem : public FileSystem {
   std::map<int, int> anyFaults_;
   std::vector<SysCall> history_;
   std::map<int, std::size_t> shortWrites_;
+  std::optional<std::optional<std::int64_t>> limit_;
 };
 
 }  // namespace bbstime::testing

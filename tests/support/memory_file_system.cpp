@@ -176,18 +176,47 @@ SysResult<std::size_t> MemoryFileSystem::read(int fd, char* buffer, std::size_t 
   return {got, 0};
 }
 
+SysResult<std::size_t> MemoryFileSystem::writeThrough(Descriptor& open, const char* bytes,
+                                                      std::size_t count, std::int64_t position) {
+  if (open.access == OpenAccess::readOnly) return {0, EBADF};
+  if (count == 0) return {0, 0};
+  if (fileSizeLimit_) {
+    if (position >= *fileSizeLimit_) return {0, EFBIG};
+    count = std::min<std::size_t>(count, static_cast<std::size_t>(*fileSizeLimit_ - position));
+  }
+  writtenPaths_.push_back(open.path);
+  if (open.node->kind != FileStatus::Kind::regular) return {count, 0};
+  std::string& data = open.node->data;
+  const auto at = static_cast<std::size_t>(position);
+  if (data.size() < at + count) data.resize(at + count, '\0');
+  data.replace(at, count, bytes, count);
+  return {count, 0};
+}
+
 SysResult<std::size_t> MemoryFileSystem::write(int fd, const char* bytes, std::size_t count) {
   Descriptor* open = descriptor(fd);
-  if (open == nullptr || open->access == OpenAccess::readOnly) return {0, EBADF};
-  if (count == 0) return {0, 0};
-  writtenPaths_.push_back(open->path);
-  if (open->node->kind != FileStatus::Kind::regular) return {count, 0};
-  std::string& data = open->node->data;
-  const auto position = static_cast<std::size_t>(open->position);
-  if (data.size() < position + count) data.resize(position + count, '\0');
-  data.replace(position, count, bytes, count);
-  open->position += static_cast<std::int64_t>(count);
-  return {count, 0};
+  if (open == nullptr) return {0, EBADF};
+  const auto put = writeThrough(*open, bytes, count, open->position);
+  open->position += static_cast<std::int64_t>(put.value);
+  return put;
+}
+
+SysResult<std::size_t> MemoryFileSystem::writeAt(int fd, const char* bytes, std::size_t count,
+                                                 std::int64_t offset) {
+  Descriptor* open = descriptor(fd);
+  if (open == nullptr) return {0, EBADF};
+  if (offset < 0) return {0, EINVAL};
+  if (open->node->kind == FileStatus::Kind::other) return {0, ESPIPE};
+  return writeThrough(*open, bytes, count, offset);
+}
+
+int MemoryFileSystem::reserve(int fd, std::int64_t length) {
+  Descriptor* open = descriptor(fd);
+  if (open == nullptr || open->access == OpenAccess::readOnly) return EBADF;
+  if (length <= 0) return EINVAL;
+  if (open->node->kind == FileStatus::Kind::other) return ESPIPE;
+  if (open->node->kind != FileStatus::Kind::regular) return ENODEV;
+  return 0;
 }
 
 SysResult<std::int64_t> MemoryFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {

@@ -31,6 +31,9 @@ class MemoryFileSystem : public FileSystem {
   void setEnvironment(const std::string& name, const std::string& value);
   /// Opens beyond this many descriptors fail with EMFILE.
   void setDescriptorLimit(std::size_t limit) { descriptorLimit_ = limit; }
+  /// A file-size limit as `ulimit -f` sets it: a write stops there, and one that would
+  /// start there fails with EFBIG.
+  void setFileSizeLimit(std::optional<std::int64_t> limit) { fileSizeLimit_ = limit; }
 
   /// The content of a file, or nullopt when `path` names no file.
   std::optional<std::string> content(const std::string& path) const;
@@ -44,6 +47,11 @@ class MemoryFileSystem : public FileSystem {
   SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
+  SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
+                                 std::int64_t offset) override;
+  /// Nothing to allocate in memory: 0 for a file open for writing.
+  int reserve(int fd, std::int64_t length) override;
+  std::optional<std::int64_t> fileSizeLimit() override { return fileSizeLimit_; }
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
   int truncate(int fd, std::int64_t length) override;
@@ -73,6 +81,9 @@ class MemoryFileSystem : public FileSystem {
   SysResult<std::shared_ptr<Node>> lookUp(const std::string& path) const;
   Node& makeDirectories(const std::vector<std::string>& components);
   Descriptor* descriptor(int fd);
+  /// Writes at `position` of an open file: what write and writeAt share.
+  SysResult<std::size_t> writeThrough(Descriptor& open, const char* data, std::size_t count,
+                                      std::int64_t position);
   static FileStatus statusOf(const Node& node);
 
   std::shared_ptr<Node> root_;
@@ -80,6 +91,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> environment_;
   std::vector<std::string> writtenPaths_;
   std::size_t descriptorLimit_ = 1000;
+  std::optional<std::int64_t> fileSizeLimit_;
 };
 
 }  // namespace bbstime::testing

@@ -83,6 +83,9 @@ std::vector<std::string> answers(FileSystem& fs) {
   read("read ro", ro.value, 64);
   note("seek end", fs.seek(rw.value, 3, SeekFrom::end).value, 0);
   note("write past end", static_cast<long long>(fs.write(rw.value, "Z", 1).value), 0);
+  note("write at", static_cast<long long>(fs.writeAt(rw.value, "W", 1, 1).value), 0);
+  note("write at leaves the position", fs.seek(rw.value, 0, SeekFrom::current).value, 0);
+  note("write at on ro", 0, fs.writeAt(ro.value, "W", 1, 0).error);
   read("read ro after", ro.value, 64);
   note("seek back", fs.seek(ro.value, 0, SeekFrom::start).value, 0);
   read("read ro whole", ro.value, 64);
@@ -120,7 +123,7 @@ TEST(MemoryFileSystem, AnswersEveryCallAsTheRealFileSystem) {
   ASSERT_EQ(got.size(), expected.size());
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "answer " << i;
   EXPECT_EQ(memory.openDescriptors(), 0u);
-  EXPECT_EQ(memory.content("A.SCR"), std::string("ab", 2));
+  EXPECT_EQ(memory.content("A.SCR"), "aW");
   EXPECT_EQ(memory.content("DIR/NEW.SCR"), "");
 }
 
