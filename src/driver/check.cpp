@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "runtime/diagnostics.h"
 #include "runtime/errors.h"
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/standard_error.h"
 #include "screens/stamping.h"
 #include "screens/templates.h"
 
@@ -169,7 +171,6 @@ void printLoginVerdict(std::ostream& out, bool loginExists, bool probed) {
 }  // namespace
 
 int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
-  (void)log;
   DryRunFileSystem dryRun(fileSystem);
   FileService files(dryRun);
   const bool loginExists = lookUp(fileSystem, "LOGIN.SCR").exists;
@@ -198,6 +199,7 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
       out << "verdict: a start would show the problem screen and stamp nothing ("
           << shown(mismatchText(mismatch)) << ")";
       printLoginVerdict(out, loginExists, false);
+      if (log != nullptr) log->write(mismatchText(mismatch) + ": a start would stamp nothing");
       status = exitStatus::problemScreen;
     } else {
       probeLoginFile(files);
@@ -211,6 +213,7 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
         << shown(errorProblemText(raised)) << ")";
     printLoginVerdict(out, loginExists, false);
     out << errorReportText(raised.code(), raised.location()) << '\n';
+    if (log != nullptr) log->write(errorDiagnosticText(raised));
     status = raised.code();
   } catch (const std::bad_alloc&) {
     out << "verdict: a start would end with Error " << error::outOfMemory << '\n'
@@ -227,7 +230,8 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
 
 int runCheck() {
   PosixFileSystem fileSystem;
-  return runCheck(fileSystem, std::cout);
+  StandardErrorLog log;
+  return runCheck(fileSystem, std::cout, &log.diagnostics());
 }
 
 }  // namespace bbstime
