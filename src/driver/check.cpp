@@ -14,7 +14,6 @@
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/standard_error.h"
-#include "screens/stamping.h"
 #include "screens/templates.h"
 
 namespace bbstime {
@@ -74,15 +73,6 @@ std::string shown(const ByteString& text) {
   return out;
 }
 
-int countPlaceholders(const ByteString& content) {
-  int count = 0;
-  for (std::size_t at = content.find(placeholderText); at != ByteString::npos;
-       at = content.find(placeholderText, at + placeholderText.size())) {
-    ++count;
-  }
-  return count;
-}
-
 std::string counted(long long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -111,7 +101,7 @@ void printTemplateLine(std::ostream& out, const Entry& entry) {
   const std::int64_t templateBytes = entry.templateFile.exists
                                          ? entry.templateFile.size
                                          : static_cast<std::int64_t>(entry.item->content.size());
-  const int placeholders = countPlaceholders(entry.item->content);
+  const auto placeholders = static_cast<long long>(entry.item->slots.size());
   out << shown(entry.item->name) << ": " << counted(templateBytes, "byte", "bytes") << ", "
       << counted(placeholders, "placeholder", "placeholders") << "; copy " << shown(entry.copyPath)
       << ": ";
