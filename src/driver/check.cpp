@@ -206,8 +206,11 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
     if (log != nullptr) log->write(errorDiagnosticText(raised));
     status = raised.code();
   } catch (const std::bad_alloc&) {
-    out << "verdict: a start would end with Error " << error::outOfMemory << '\n'
-        << errorReportText(error::outOfMemory, 0) << '\n';
+    const ByteString report = errorReportText(error::outOfMemory, 0);
+    out << "verdict: a start would end with Error " << error::outOfMemory << " ("
+        << errorMeaning(error::outOfMemory) << ")\n"
+        << report << '\n';
+    if (log != nullptr) log->write(report + ": " + errorMeaning(error::outOfMemory));
     status = error::outOfMemory;
   }
   try {
