@@ -145,7 +145,9 @@ KeyDecoder::Step KeyDecoder::decodeControlSequence(std::string_view bytes, bool 
   const std::size_t parametersEnd = i;
   while (i < bytes.size() && inByteRange(bytes[i], 0x20, 0x2F)) ++i;
   if (i == bytes.size()) {
-    if (i - 2 > maxSequenceLength) return {Kind::ignored, i, {}};
+    if (i - 2 > maxSequenceLength) {
+      return {i > parametersEnd ? Kind::givenUpInIntermediates : Kind::givenUpInParameters, i, {}};
+    }
     return timedOut ? unfinished : needMore();
   }
   if (!inByteRange(bytes[i], 0x40, 0x7E)) {
@@ -203,11 +205,31 @@ KeyDecoder::Step KeyDecoder::decodeFront(std::int64_t now) const {
   return {Kind::key, 1, ByteString(1, first)};
 }
 
+void KeyDecoder::dropRestOfGivenUpSequence() {
+  // As a whole sequence is read: parameter bytes, then intermediate bytes, then the final.
+  if (givenUp_ == Kind::givenUpInParameters) {
+    while (!empty() && inByteRange(queue_[head_], 0x30, 0x3F)) ++head_;
+    if (empty()) return;
+    givenUp_ = Kind::givenUpInIntermediates;
+  }
+  while (!empty() && inByteRange(queue_[head_], 0x20, 0x2F)) ++head_;
+  if (empty()) return;
+  if (inByteRange(queue_[head_], 0x40, 0x7E)) ++head_;
+  givenUp_ = Kind::key;
+}
+
 ByteString KeyDecoder::next(std::int64_t nowMilliseconds) {
   while (!empty()) {
+    if (givenUp_ != Kind::key) {
+      dropRestOfGivenUpSequence();
+      continue;
+    }
     Step step = decodeFront(nowMilliseconds);
     if (step.kind == Kind::needMore) break;
     head_ += step.length;
+    if (step.kind == Kind::givenUpInParameters || step.kind == Kind::givenUpInIntermediates) {
+      givenUp_ = step.kind;
+    }
     if (step.kind == Kind::key) return step.key;
   }
   if (empty()) {
@@ -218,6 +240,7 @@ ByteString KeyDecoder::next(std::int64_t nowMilliseconds) {
 }
 
 bool KeyDecoder::ready(std::int64_t nowMilliseconds) const {
+  if (givenUp_ != Kind::key) return !empty();
   return !empty() && decodeFront(nowMilliseconds).kind != Kind::needMore;
 }
 

@@ -37,7 +37,10 @@ class KeyDecoder {
   std::int64_t decisionTime() const { return lastFeed_ + escapeWaitMilliseconds; }
 
  private:
-  enum class Kind { key, ignored, needMore };
+  /// givenUp...: a control sequence too long for any key, dropped so far, cut in its
+  /// parameter or its intermediate bytes; the rest of it is dropped as it comes, so the
+  /// bytes give the same keys however the reads cut them.
+  enum class Kind { key, ignored, needMore, givenUpInParameters, givenUpInIntermediates };
   struct Step {
     Kind kind;
     std::size_t length;
@@ -54,9 +57,11 @@ class KeyDecoder {
   /// ESC and any other byte.
   Step decodeAlt(std::string_view bytes, bool timedOut) const;
   Step decodeUtf8(std::string_view bytes, bool timedOut) const;
+  void dropRestOfGivenUpSequence();
 
   bool utf8_;
   bool ended_ = false;
+  Kind givenUp_ = Kind::key;  // key: no sequence being dropped
   std::int64_t lastFeed_ = 0;
   ByteString queue_;
   std::size_t head_ = 0;

@@ -132,6 +132,10 @@ void TerminalView::flush(const ScreenState& screen) {
       everything = true;
     }
     shownMode_ = screen.displayMode;
+    // Some terminals keep the cursor's visibility with the screen they switch to or from,
+    // so it is set again rather than taken as known.
+    buffer_ += "\x1b[?25l";
+    cursorShown_ = false;
   }
   if (cursorShown_ && !screen.cursorVisible) {
     buffer_ += "\x1b[?25l";
@@ -165,9 +169,10 @@ void TerminalView::finish(const ScreenState& screen) {
 void TerminalView::release() {
   if (!started_ || finished_) return;
   buffer_.clear();
+  const bool leftAlternate = alternate_;
   if (alternate_) setAlternateScreen(false);
   buffer_ += "\x1b[0m";
-  if (!cursorShown_) buffer_ += "\x1b[?25h";
+  if (!cursorShown_ || leftAlternate) buffer_ += "\x1b[?25h";
   out_.write(buffer_);
   attribute_ = -1;
   cursorShown_ = true;

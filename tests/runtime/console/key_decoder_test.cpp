@@ -115,5 +115,15 @@ TEST(KeyDecoder, LoneEscapeIsDecidedOnlyAfterTheWait) {
   EXPECT_EQ(decoder.next(401), key(27));
 }
 
+TEST(KeyDecoder, ASequenceTooLongForAnyKeyIsDroppedWholeHoweverReadsCutIt) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[" + std::string(40, '1'), 100);
+  EXPECT_EQ(decoder.next(100), "");
+  EXPECT_TRUE(decoder.empty());  // nothing held while the rest is awaited
+  decoder.feed("11;2~z", 110);
+  EXPECT_EQ(decoder.next(110), key('z'));
+  EXPECT_TRUE(decoder.empty());
+}
+
 }  // namespace
 }  // namespace bbstime

@@ -146,7 +146,8 @@ TEST(TerminalView, DisplayModeNineIsTheAlternateScreen) {
 
   t.console.setDisplayMode(graphicsDisplayMode);
   t.console.flush();
-  EXPECT_EQ(sink.take(), "\x1b[?1049h\x1b[0;30;40m\x1b[2J");
+  // Some terminals switch the cursor's visibility with the screen: it is set again.
+  EXPECT_EQ(sink.take(), "\x1b[?1049h\x1b[0;30;40m\x1b[2J\x1b[?25l");
   EXPECT_EQ(flags.alternateScreen, 1);
   t.console.setColors(15);
   t.console.printText("P");
@@ -156,7 +157,8 @@ TEST(TerminalView, DisplayModeNineIsTheAlternateScreen) {
   t.console.restoreDisplay();
   t.console.flush();
   EXPECT_EQ(sink.take(),
-            "\x1b[?1049l\x1b[0m\x1b[2J\x1b[H" + blankScreenDraw(true) + at(1, 1) + "\x1b[?25h");
+            "\x1b[?1049l\x1b[0m\x1b[2J\x1b[H\x1b[?25l" + blankScreenDraw(true) + at(1, 1) +
+                "\x1b[?25h");
   EXPECT_EQ(flags.alternateScreen, 0);
   t.console.finish();
   EXPECT_EQ(sink.take(), "\x1b[0m");  // cursor in column 1: no line end
