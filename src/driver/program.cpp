@@ -19,6 +19,10 @@ namespace {
 
 const ByteString altXKey("\0\x2d", 2);
 
+// Keys that keep coming are taken one per pass, at most this often: a flood on
+// standard input costs a bounded share of a processor.
+constexpr std::chrono::milliseconds keyPassSpacing(10);
+
 /// Enough for a full template set and its stamped texts, asked for before anything
 /// else happens.
 constexpr std::size_t requiredMemory = 8u << 20;
@@ -67,7 +71,8 @@ void runClockLoop(ProgramState& state, Services& services) {
   Console& console = services.console;
   for (;;) {
     if (stopRequested()) endProgram(exitStatus::normal);
-    FormattedTime now = formatTimeText(services.clock, state.settings.timeFormat);
+    const ClockReading reading = services.clock.now();
+    FormattedTime now = formatTimeText(reading, state.settings.timeFormat);
     state.timeText = std::move(now.timeText);
     state.minuteText = std::move(now.minuteText);
     state.keyText = console.pollKey();
@@ -78,9 +83,12 @@ void runClockLoop(ProgramState& state, Services& services) {
                services.files);
     }
     console.flush();
-    // Passes only differ when the clock's hundredths do, so waiting for the next one
-    // (or a key) changes nothing anyone can see and keeps the processor free.
-    console.waitForKey(services.clock.millisecondsToNextHundredth());
+    // Until a key, a signal, a clock step or the moment the time text can change, a
+    // pass would show and write exactly what this one did.
+    WaitLimit limit;
+    limit.timeout = untilTimeTextCanChange(reading);
+    if (!state.keyText.empty()) limit.keyHoldOff = keyPassSpacing;
+    console.waitForEvent(limit);
   }
 }
 
@@ -112,7 +120,6 @@ int runProgram() {
     writeStartUpRefusal("Program too big");
     return exitStatus::programTooBig;
   }
-  SignalHandlers signals;
   SystemTerminal terminal;
   SystemClock clock;
   PosixFileSystem fileSystem;

@@ -35,6 +35,7 @@ struct Services {
 };
 
 /// The whole program on the real terminal, clock and file system; the exit status.
+/// takeSignals has run before it.
 int runProgram();
 /// The whole program on `services`: start-up, clock loop, the end; the exit status.
 /// Does not hand the terminal back; the owner of the services does that.

@@ -68,16 +68,16 @@ TEST(TerminalKeys, WaitAfterTheEndStillPauses) {
   ASSERT_TRUE(keys.inputEnded());
   // A lower bound only: a loop of waits at end of input must not spin.
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 3; ++i) keys.waitForKey(10);
+  for (int i = 0; i < 3; ++i) keys.waitForEvent(WaitLimit{std::chrono::milliseconds(10)});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 }
 
 TEST(TerminalKeys, ClosedDescriptorEndsInput) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
+  TerminalKeys keys(fds[0]);
   close(fds[1]);
   close(fds[0]);
-  TerminalKeys keys(fds[0]);
   EXPECT_EQ(keys.pollKey(), "");
   EXPECT_TRUE(keys.inputEnded());
 }
