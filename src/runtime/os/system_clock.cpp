@@ -13,7 +13,7 @@ namespace bbstime {
 namespace {
 constexpr long nanosPerHundredth = 10'000'000;
 // The watch only exists to be cancelled; it expires (and is armed again) once a day.
-constexpr time_t watchSeconds = 24 * 60 * 60;
+constexpr time_t watchSeconds = time_t{24} * 60 * 60;
 }  // namespace
 
 ClockReading SystemClock::now() {

@@ -93,8 +93,8 @@ void TerminalKeys::waitForEvent(const WaitLimit& limit) {
       if (decoder_.ready(nowMs)) return;
       if (!decoder_.empty()) {
         // Held bytes are decided at a known time; the pass then takes the key.
-        wait = earlier(wait, std::chrono::milliseconds(std::max<std::int64_t>(
-                                 decoder_.decisionTime() - nowMs, 0)));
+        wait = earlier(wait, std::chrono::milliseconds(
+                                 std::max<std::int64_t>(decoder_.decisionTime() - nowMs, 0)));
       }
     }
 
