@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <new>
 
 namespace bbstime {
 
@@ -39,11 +38,7 @@ class ItemGatherer {
  private:
   void flush() {
     if (held_ == 0) return;
-    try {
-      result_.append(buffer_.data(), held_);
-    } catch (const std::bad_alloc&) {
-      raiseError(error::outOfMemory, where_);
-    }
+    allocateOrRaise([&] { result_.append(buffer_.data(), held_); }, where_);
     held_ = 0;
   }
 
@@ -148,7 +143,7 @@ Settings readSettings(FileService& files) {
   for (;;) {
     ByteString item = upperCase(readItem(files, iniNumber));
     if (item == "[END]") break;
-    if (firstMatchingName(files, item).empty()) {
+    if (files.findFirstPlainFile(item).empty()) {
       if (atEndOfFile(files, iniNumber)) break;
       continue;
     }
@@ -171,17 +166,6 @@ ByteString readItem(FileService& files, FileNumber number, SourceLocation where)
 bool atEndOfFile(FileService& files, FileNumber number, SourceLocation where) {
   const auto next = files.peekByte(number, where);
   return !next || *next == endOfText;
-}
-
-ByteString firstMatchingName(FileService& files, const ByteString& pattern) {
-  // The pattern is used whole: a shortened one could name a different file.
-  ByteString search = pattern;
-  if (!search.empty()) {
-    const char last = search.back();
-    // "/" is a directory separator on this platform as much as "\".
-    if (last == ':' || last == '\\' || last == '/') search += "*.*";
-  }
-  return files.findFirstPlainFile(search);
 }
 
 ByteString upperCase(const ByteString& text) {

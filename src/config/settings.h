@@ -27,8 +27,6 @@ ByteString readItem(FileService& files, FileNumber number,
 /// True when no byte is left or the next byte is 26; takes nothing.
 bool atEndOfFile(FileService& files, FileNumber number,
                  SourceLocation where = SourceLocation::current());
-/// The own name of the first plain file the pattern names, or empty. Never raises.
-ByteString firstMatchingName(FileService& files, const ByteString& pattern);
 /// a-z and the CP437 letters of the table to upper case; other bytes unchanged.
 ByteString upperCase(const ByteString& text);
 

@@ -4,6 +4,7 @@
 
 #include "driver/schedule.h"
 #include "driver/time_text.h"
+#include "runtime/console/keys.h"
 #include "runtime/errors.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
@@ -16,8 +17,6 @@
 namespace bbstime {
 
 namespace {
-
-const ByteString altXKey("\0\x2d", 2);
 
 // Keys that keep coming are taken one per pass, at most this often: a flood on
 // standard input costs a bounded share of a processor.
@@ -76,7 +75,7 @@ void runClockLoop(ProgramState& state, Services& services) {
     state.timeText = std::move(now.timeText);
     state.minuteText = std::move(now.minuteText);
     state.keyText = console.pollKey();
-    if (state.keyText == altXKey) endProgram(exitStatus::normal);
+    if (state.keyText == quitKey()) endProgram(exitStatus::normal);
     drawLiveTime(console, state.timeText);
     if (scheduleAllows(state) && state.timeText != state.lastStamped) {
       stampAll(state.timeText, state.settings, state.templates, state.lastStamped, console,

@@ -114,10 +114,6 @@ std::chrono::nanoseconds untilTimeTextCanChange(const ClockReading& reading) {
   return (intoMinute < roundingTurn ? roundingTurn : minute) - intoMinute;
 }
 
-ByteString timeOfDayText(Clock& clock) {
-  return clockText(clock.now());
-}
-
 ByteString leftPart(const ByteString& text, std::int16_t count) {
   if (count < 0) raiseError(error::badArgument);
   return text.substr(0, static_cast<std::size_t>(count));

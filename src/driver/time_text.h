@@ -23,8 +23,6 @@ struct FormattedTime {
 std::chrono::nanoseconds untilTimeTextCanChange(const ClockReading& reading);
 /// HH:MM:SS of the reading, rounded to the nearest second (half a second up).
 ByteString clockText(const ClockReading& reading);
-/// clockText of one reading of the clock.
-ByteString timeOfDayText(Clock& clock);
 /// The first (leftPart) or last (rightPart) `count` bytes, the whole text when it is
 /// shorter. Raises 5 for a negative count.
 ByteString leftPart(const ByteString& text, std::int16_t count);

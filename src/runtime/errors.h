@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <source_location>
 
 #include "runtime/byte_string.h"
@@ -98,6 +99,20 @@ class ProgramEnd : public std::exception {
 /// Reports `code` as raised by the call at `where`; never returns. Callers release
 /// nothing by hand: whatever they were building is simply not stored.
 [[noreturn]] void raiseError(ErrorCode code, SourceLocation where = SourceLocation::current());
+
+/// Runs `allocate`, code that asks for memory, and gives what it returns. When the memory
+/// cannot be had, raises 7 as the call at `where`: this is where a failed allocation
+/// becomes an ErrorCode. One anywhere else reaches runProgram, which reports 7 with no
+/// location.
+template <class Allocate>
+decltype(auto) allocateOrRaise(Allocate&& allocate,
+                               SourceLocation where = SourceLocation::current()) {
+  try {
+    return allocate();
+  } catch (const std::bad_alloc&) {
+    raiseError(error::outOfMemory, where);
+  }
+}
 
 /// The normal end; never returns.
 [[noreturn]] void endProgram(int exitStatus = exitStatus::normal);

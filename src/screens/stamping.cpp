@@ -1,6 +1,5 @@
 #include "screens/stamping.h"
 
-#include <new>
 #include <string_view>
 
 namespace bbstime {
@@ -57,11 +56,7 @@ ByteString replaceAll(const ByteString& text, const ByteString& search,
   requireTextLength(length, where);
 
   ByteString result;
-  try {
-    result.reserve(length);
-  } catch (const std::bad_alloc&) {
-    raiseError(error::outOfMemory, where);
-  }
+  allocateOrRaise([&] { result.reserve(length); }, where);
   std::size_t copied = 0;
   for (std::size_t at = source.find(search); at != std::string_view::npos;
        at = source.find(search, at + searchLength)) {

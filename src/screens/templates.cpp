@@ -1,6 +1,5 @@
 #include "screens/templates.h"
 
-#include <new>
 #include <utility>
 
 namespace bbstime {
@@ -11,11 +10,7 @@ ByteString stampedPath(const ByteString& outputPrefix, const Template& item) {
 
 TemplateSet loadTemplates(FileService& files, const Settings& settings) {
   TemplateSet templates;
-  try {
-    templates.reserve(settings.templateNames.size());
-  } catch (const std::bad_alloc&) {
-    raiseError(error::outOfMemory);
-  }
+  allocateOrRaise([&] { templates.reserve(settings.templateNames.size()); });
   for (const ByteString& name : settings.templateNames) {
     files.openFile(name, FileMode::Binary, primaryNumber, screenRecordLength);
     ByteString content = files.readBytes(primaryNumber, maxTemplateBytes);

@@ -12,7 +12,7 @@ void drawStatusScreen(Console& console, const Settings& settings) {
 
   // Placed by column alone: each line lands on the row below the one before.
   console.moveCursor(std::nullopt, 34);
-  console.printText("Version 3.1");
+  console.printText("Version " BBSTIME_VERSION);
   console.endLine();
 
   console.endLine();

@@ -5,21 +5,22 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "config_files.h"
+#include "support/raised.h"
+#include "support/scratch_files.h"
 
 namespace bbstime {
 namespace {
 
 using namespace std::string_literals;
-using testing::ConfigFiles;
 using testing::raisedCode;
+using testing::ScratchFiles;
 
 constexpr FileNumber number = 1;
 
 /// Every item of `content`, read until readItem raises; checks that the raise is 62 and
 /// that it repeats.
 std::vector<ByteString> allItems(const ByteString& content) {
-  ConfigFiles env;
+  ScratchFiles env;
   env.dir.write("ITEMS.TXT", content);
   env.files.openFile("ITEMS.TXT", FileMode::Input, number, 128);
   std::vector<ByteString> items;
@@ -120,7 +121,7 @@ TEST(ReadItem, LongestItemReadsAndOneMoreByteRaises15) {
       {longest + "\t\n", 0},                 // dropped bytes do not count
   };
   for (const auto& c : cases) {
-    ConfigFiles env;
+    ScratchFiles env;
     env.dir.write("ITEMS.TXT", c.content);
     env.files.openFile("ITEMS.TXT", FileMode::Input, number, 128);
     EXPECT_EQ(raisedCode([&] { readItem(env.files, number); }), c.code);
@@ -128,7 +129,7 @@ TEST(ReadItem, LongestItemReadsAndOneMoreByteRaises15) {
 }
 
 TEST(ReadItem, RaisesAtTheCallersPlace) {
-  ConfigFiles env;
+  ScratchFiles env;
   env.dir.write("ITEMS.TXT", "   ");
   env.files.openFile("ITEMS.TXT", FileMode::Input, number, 128);
   const auto line = SourceLocation::current().line() + 2;
@@ -142,7 +143,7 @@ TEST(ReadItem, RaisesAtTheCallersPlace) {
 }
 
 TEST(ReadItem, NeedsAnInputFile) {
-  ConfigFiles env;
+  ScratchFiles env;
   env.dir.write("ITEMS.TXT", "A");
   EXPECT_EQ(raisedCode([&] { readItem(env.files, number); }), error::numberNotOpen);
   EXPECT_EQ(raisedCode([&] { atEndOfFile(env.files, number); }), error::numberNotOpen);
@@ -176,14 +177,14 @@ TEST(AtEndOfFile, TellsWhetherAnythingIsLeftAndTakesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    ConfigFiles env;
+    ScratchFiles env;
     env.dir.write("ITEMS.TXT", c.content);
     env.files.openFile("ITEMS.TXT", FileMode::Input, number, 128);
     for (int i = 0; i < c.itemsFirst; ++i) readItem(env.files, number);
     EXPECT_EQ(atEndOfFile(env.files, number), c.atEnd);
     EXPECT_EQ(atEndOfFile(env.files, number), c.atEnd);
   }
-  ConfigFiles env;
+  ScratchFiles env;
   env.dir.write("ITEMS.TXT", "A,BC");
   env.files.openFile("ITEMS.TXT", FileMode::Input, number, 128);
   readItem(env.files, number);

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "config_files.h"
+#include "support/raised.h"
+#include "support/scratch_files.h"
 
 namespace bbstime {
 namespace {
 
-using testing::ConfigFiles;
 using testing::raisedCode;
+using testing::ScratchFiles;
 
 const ByteString head =
     "Output prefix\r\nC:\\BBS\\STAMPED\\\r\nTime format\r\nStandard\r\nInterval\r\nfive\r\n"
@@ -21,7 +22,7 @@ const ByteString workedNames = "WELCOME.SCR\r\nnews.ans\r\nGOODBYE.SCR\r\n";
 
 /// A scratch directory holding plain files A.SCR, B.SCR, the worked example's three
 /// templates, a directory SUB with one file, an EMPTY directory and a dot-file.
-struct ConfigDir : ConfigFiles {
+struct ConfigDir : ScratchFiles {
   ConfigDir() {
     for (const char* name :
          {"A.SCR", "B.SCR", "WELCOME.SCR", "NEWS.ANS", "GOODBYE.SCR", "SUB/INNER.TXT", ".HIDDEN"}) {
@@ -158,7 +159,7 @@ struct PatternCase {
   ByteString found;
 };
 
-TEST(FirstMatchingName, FindsPlainFilesOnly) {
+TEST(TemplateNameSearch, FindsPlainFilesOnly) {
   ConfigDir env;
   ::setenv("BBSTIME_DRIVE_Q", (env.dir / "SUB").c_str(), 1);
   ::unsetenv("BBSTIME_DRIVE_Z");
@@ -186,7 +187,7 @@ TEST(FirstMatchingName, FindsPlainFilesOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(firstMatchingName(env.files, c.pattern), c.found);
+    EXPECT_EQ(env.files.findFirstPlainFile(c.pattern), c.found);
   }
   ::unsetenv("BBSTIME_DRIVE_Q");
 }

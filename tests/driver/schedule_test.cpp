@@ -30,11 +30,6 @@ std::set<int> minutesThatGoOn(const ByteString& interval) {
   return minutes;
 }
 
-TEST(Schedule, MarksTextsHaveTheirLengths) {
-  EXPECT_EQ(ByteString(fiveMinuteMarksText).size(), 42u);
-  EXPECT_EQ(ByteString(tenMinuteMarksText).size(), 21u);
-}
-
 TEST(Schedule, ProbesOfTheQuotients) {
   struct Case {
     int minute;

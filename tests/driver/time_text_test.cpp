@@ -99,7 +99,7 @@ TEST(TimeText, TheClockIsReadOnceForEachText) {
   EXPECT_EQ(clock.reads, 1);
   EXPECT_EQ(first.timeText, "02:00 PM");
   EXPECT_EQ(first.minuteText, ":00");
-  EXPECT_EQ(timeOfDayText(clock), "01:02:03");
+  EXPECT_EQ(formatTimeText(clock, "MILITARY").timeText, "01:02   ");
   EXPECT_EQ(clock.reads, 2);
 }
 

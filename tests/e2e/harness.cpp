@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -176,39 +175,6 @@ bool ChildProcess::running() {
 ExitStatus ChildProcess::stop() {
   if (pid_ > 0 && !status_) status_ = killAndReap(pid_);
   return status_.value_or(ExitStatus{});
-}
-
-// ---------------------------------------------------------------- Scratch
-
-Scratch::Scratch() {
-  std::string pattern = (fs::temp_directory_path() / "bbstime-e2e-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) fail("mkdtemp");
-  path_ = pattern;
-}
-
-Scratch::~Scratch() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-void Scratch::write(const std::string& name, const std::string& bytes) const {
-  fs::path target = path_ / name;
-  fs::create_directories(target.parent_path());
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + target.string());
-}
-
-std::optional<std::string> Scratch::read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-bool Scratch::exists(const std::string& name) const {
-  return fs::exists(path_ / name);
 }
 
 // ---------------------------------------------------------------- lookup

@@ -15,29 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace bbstime::e2e {
 
 using namespace std::chrono_literals;
 using Millis = std::chrono::milliseconds;
 
-/// A scratch directory, removed with everything in it.
-class Scratch {
- public:
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  /// Writes raw bytes to `name` (relative), creating directories on the way.
-  void write(const std::string& name, const std::string& bytes) const;
-  /// The whole content of `name`, or nullopt when it does not exist.
-  std::optional<std::string> read(const std::string& name) const;
-  bool exists(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
+using testing::TempDir;
 
 /// The program under test: env BBSTIME_BINARY, else ./build/bbstime.
 std::string programPath();

@@ -75,7 +75,7 @@ TEST(Harness, PipesCarryInputOutputAndStatus) {
 }
 
 TEST(Harness, RunsUnderFakeTimeAndInTheChosenDirectory) {
-  Scratch scratch;
+  TempDir scratch;
   scratch.write("marker", "x");
   Launch launch = shell("date '+%Y-%m-%d %H:%M'; ls");
   launch.fakeTime = "@2026-12-21 14:34:58";

@@ -25,7 +25,7 @@ class LiveClock : public ::testing::Test {
     return l;
   }
 
-  Scratch scratch;
+  TempDir scratch;
 };
 
 void expectColours(const PtySession& s, int row, int first, int last, int fg, int bg) {
@@ -256,7 +256,7 @@ void PrintTo(const CommandLineCase& c, std::ostream* out) {
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLine, AnswersWithoutStartingTheClock) {
-  Scratch scratch;
+  TempDir scratch;
   Launch l;
   l.argv = {programPath(), GetParam().argument};
   l.workDir = scratch.path();

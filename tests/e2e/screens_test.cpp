@@ -46,7 +46,7 @@ class Screens : public ::testing::Test {
     l.fakeTime = steadyMinute;
     return l;
   }
-  Scratch scratch;
+  TempDir scratch;
 };
 
 TEST_F(Screens, StatusScreenHasEveryLineInItsColoursAndStaysAfterAltX) {

@@ -32,7 +32,7 @@ class Stamping : public ::testing::Test {
            scratch.read("STAMPED/GOODBYE.SCR") == stamped(goodbye, timeText);
   }
 
-  Scratch scratch;
+  TempDir scratch;
 };
 
 TEST_F(Stamping, StampsAtOnceAndAgainWhenTheMinuteChanges) {
@@ -115,7 +115,7 @@ TEST(BundledDemo, PassesTheCheckAndStampsBothScreens) {
   const std::filesystem::path demo =
       std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples/demo";
   ASSERT_TRUE(std::filesystem::is_directory(demo)) << demo;
-  Scratch scratch;
+  TempDir scratch;
   std::filesystem::copy(demo, scratch.path(), std::filesystem::copy_options::recursive);
   const std::string welcome = scratch.read("WELCOME.SCR").value();
   const std::string goodbye = scratch.read("GOODBYE.SCR").value();
@@ -151,7 +151,7 @@ TEST_F(Stamping, AltXTypedDuringStartUpEndsAtTheFirstPassBeforeAnyStamp) {
 }
 
 TEST(DriveAndCase, DriveLetterFromTheEnvironmentAndNamesOfAnyCase) {
-  Scratch scratch;
+  TempDir scratch;
   const std::string screen = "Time: 00:00 XX\r\n";
   scratch.write("TIME.INI", timeIni("C:\\Out\\", "Military", "One", {"news.ans"}));
   scratch.write("news.ans", screen);
@@ -198,7 +198,7 @@ TEST_F(Stamping, CopyTheUserMayNotWriteIsAccessDenied) {
                           std::filesystem::perms::others_exec);
   scratch.write("LOGIN.SCR", "");
   // A copy of the program, in case the build tree is closed to other users.
-  Scratch bin;
+  TempDir bin;
   std::filesystem::copy_file(programPath(), bin.path() / "bbstime");
   std::filesystem::permissions(bin.path(), std::filesystem::perms::others_exec,
                                std::filesystem::perm_options::add);

@@ -1,5 +1,5 @@
-/// Shared set-up of the screen-file tests: a scratch directory as the current
-/// directory, the real file service on it, and a way to catch a raised code.
+/// Shared set-up of the screen-file tests: the scratch files with every call that
+/// reached the system logged, and a way to catch a raised code.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,11 +11,10 @@
 #include "config/settings.h"
 #include "runtime/errors.h"
 #include "runtime/files/file_service.h"
-#include "runtime/os/posix_file_system.h"
 #include "screens/templates.h"
 #include "support/faulty_file_system.h"
 #include "support/raised.h"
-#include "support/temp_dir.h"
+#include "support/scratch_files.h"
 
 namespace bbstime::testing {
 
@@ -61,7 +60,7 @@ class LoggingFileSystem : public FaultyFileSystem {
   std::map<int, std::string> pathOf_;
 };
 
-class ScreenFilesTest : public ::testing::Test {
+class ScreenFilesTest : public ::testing::Test, protected ScratchFilesOver<LoggingFileSystem> {
  protected:
   Settings settingsFor(const ByteString& prefix, std::vector<ByteString> names) const {
     Settings settings;
@@ -71,12 +70,6 @@ class ScreenFilesTest : public ::testing::Test {
     settings.templateNames = std::move(names);
     return settings;
   }
-
-  TempDir dir;
-  ScopedChdir inDir{dir.path()};
-  PosixFileSystem realFileSystem;
-  LoggingFileSystem fileSystem{realFileSystem};
-  FileService files{fileSystem};
 };
 
 /// `length` bytes of filler that holds no placeholder, different at each position.

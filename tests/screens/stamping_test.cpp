@@ -67,7 +67,7 @@ TEST_F(StampingTest, LongTemplateWritesOnlyItsFirst32000BytesAndLeavesTheCopyTai
 
   stamp(pm, settings, set);
 
-  const ByteString copy = dir.read("OUT/BIG.SCR");
+  const ByteString copy = dir.read("OUT/BIG.SCR").value();
   ASSERT_EQ(copy.size(), whole.size());
   EXPECT_EQ(copy.substr(100, 8), pm);
   EXPECT_EQ(copy.substr(31996, 4), "00:0");  // the loaded half, not replaced

@@ -27,9 +27,9 @@ void TempDir::write(const std::string& name, const std::string& content) const {
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-std::string TempDir::read(const std::string& name) const {
+std::optional<std::string> TempDir::read(const std::string& name) const {
   std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + (path_ / name).string());
+  if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

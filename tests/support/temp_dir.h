@@ -1,8 +1,9 @@
 /// A scratch directory for tests on real files, removed with everything in it, and a
-/// scoped change of the current directory.
+/// scoped change of the current directory. The unit and the end-to-end tests share them.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace bbstime::testing {
@@ -18,8 +19,8 @@ class TempDir {
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
   /// Writes `content` (any bytes) to `name`, creating directories on the way.
   void write(const std::string& name, const std::string& content) const;
-  /// The whole content of `name`.
-  std::string read(const std::string& name) const;
+  /// The whole content of `name`, or nullopt when it cannot be read (not there yet).
+  std::optional<std::string> read(const std::string& name) const;
   bool exists(const std::string& name) const;
 
  private:

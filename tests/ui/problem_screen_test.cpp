@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "runtime/errors.h"
-#include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
-#include "support/temp_dir.h"
+#include "support/scratch_files.h"
 
 namespace bbstime {
 namespace {
 
-using testing::ScopedChdir;
-using testing::TempDir;
 using testing::TestConsole;
 
 struct Line {
@@ -27,11 +24,7 @@ const Line problemLines[] = {
 };
 
 // A run on a scratch directory; the problem screen must end it by ProgramEnd.
-struct ProblemRun {
-  TempDir dir;
-  ScopedChdir inDir{dir.path()};
-  PosixFileSystem fileSystem;
-  FileService files{fileSystem};
+struct ProblemRun : testing::ScratchFiles {
   TestConsole t;
 
   int run() {

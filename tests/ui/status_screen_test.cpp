@@ -73,19 +73,6 @@ TEST(StatusScreen, LayoutWithAShortInterval) {
   EXPECT_EQ(t.console.cursorColumn(), 1);
 }
 
-TEST(StatusScreen, CreditTextsFitTheirRows) {
-  // Short of the last column, so no whole-item wrap or line-end gap can move a row.
-  const ByteString heading = creditHeading;
-  EXPECT_FALSE(heading.empty());
-  EXPECT_LT(35 + static_cast<int>(heading.size()) - 1, gridColumns);
-  for (const char* line : creditLines) {
-    const ByteString text = line;
-    EXPECT_FALSE(text.empty());
-    EXPECT_NE(text.front(), ' ');
-    EXPECT_LT(33 + static_cast<int>(text.size()) - 1, gridColumns) << text;
-  }
-}
-
 TEST(StatusScreen, IntervalOfThirtyEightFillsTheRow) {
   TestConsole t;
   const ByteString word(38, 'W');

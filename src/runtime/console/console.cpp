@@ -17,15 +17,19 @@ void Console::startConsole() {
   cursorVisible_ = false;
 }
 
+void Console::homeCursor() {
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  deferredScroll_ = false;
+}
+
 void Console::blankGrid(TextAttribute attribute) {
   for (auto& row : grid_) row.fill(Cell{' ', attribute});
 }
 
 void Console::clearScreen() {
   blankGrid(displayMode_ == graphicsDisplayMode ? TextAttribute{0} : currentAttribute_);
-  cursorRow_ = 1;
-  cursorColumn_ = 1;
-  deferredScroll_ = false;
+  homeCursor();
 }
 
 void Console::moveCursor(std::optional<int> row, std::optional<int> column, SourceLocation where) {
@@ -39,7 +43,7 @@ void Console::moveCursor(std::optional<int> row, std::optional<int> column, Sour
 }
 
 void Console::setColors(std::optional<int> foreground, std::optional<int> background,
-                        std::optional<int> border, SourceLocation where) {
+                        SourceLocation where) {
   if (foreground) {
     if (!inRange(*foreground, 0, 31)) raiseError(error::badArgument, where);
     const bool blinking = *foreground >= 16;
@@ -51,8 +55,6 @@ void Console::setColors(std::optional<int> foreground, std::optional<int> backgr
     currentAttribute_ =
         static_cast<TextAttribute>((currentAttribute_ & 0x8F) | ((*background & 0x07) << 4));
   }
-  // A terminal has no border colour; only the range is checked.
-  if (border && !inRange(*border, 0, 15)) raiseError(error::badArgument, where);
 }
 
 void Console::scrollWindow() {
@@ -107,18 +109,14 @@ void Console::setDisplayMode(int mode, SourceLocation where) {
   if (displayMode_ == graphicsDisplayMode) return;
   displayMode_ = graphicsDisplayMode;
   blankGrid(0);
-  cursorRow_ = 1;
-  cursorColumn_ = 1;
-  deferredScroll_ = false;
+  homeCursor();
 }
 
 void Console::restoreDisplay() {
   if (displayMode_ != startUpDisplayMode) {
     displayMode_ = startUpDisplayMode;
     blankGrid(startAttribute);
-    cursorRow_ = 1;
-    cursorColumn_ = 1;
-    deferredScroll_ = false;
+    homeCursor();
   }
   cursorVisible_ = true;
 }

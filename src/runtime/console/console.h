@@ -91,10 +91,9 @@ class Console {
   /// Raises 5 for a row outside 1..25 or a column outside 1..80, changing nothing.
   void moveCursor(std::optional<int> row, std::optional<int> column,
                   SourceLocation where = SourceLocation::current());
-  /// Foreground 0..31 (16..31 blink), background 0..15, border 0..15, applied in that
-  /// order; the first value out of range raises 5 after the ones before took effect.
+  /// Foreground 0..31 (16..31 blink), then background 0..15; a value out of range
+  /// raises 5, after a foreground before it took effect.
   void setColors(std::optional<int> foreground, std::optional<int> background = std::nullopt,
-                 std::optional<int> border = std::nullopt,
                  SourceLocation where = SourceLocation::current());
   /// Writes the bytes as glyphs with whole-item wrap and deferred scroll.
   void printText(const ByteString& text);
@@ -115,7 +114,6 @@ class Console {
   void waitForEvent(const WaitLimit& limit) { keys_.waitForEvent(limit); }
   bool inputEnded() const { return keys_.inputEnded(); }
 
-  const Grid& grid() const { return grid_; }
   const Cell& cell(int row, int column) const { return grid_[row - 1][column - 1]; }
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
@@ -125,6 +123,7 @@ class Console {
   bool cursorVisible() const { return cursorVisible_; }
 
  private:
+  void homeCursor();
   void scrollWindow();
   void blankGrid(TextAttribute attribute);
   ScreenState screenState() const;

@@ -1,61 +1,90 @@
 #include "runtime/console/key_decoder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "runtime/console/cp437.h"
+#include "runtime/console/keys.h"
 
 namespace bbstime {
 
 namespace {
 
-constexpr char escape = 27;
 // Parameters longer than this are no key any terminal sends; dropping them keeps a
 // hostile input from holding the queue for ever.
 constexpr std::size_t maxSequenceLength = 32;
 
-ByteString extended(int scanCode) {
-  return ByteString{'\0', static_cast<char>(scanCode)};
-}
-
-constexpr std::uint8_t letterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                              49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
-bool isLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-int letterScanCode(char c) {
-  return letterScanCodes[(c | 0x20) - 'a'];
-}
 bool inByteRange(char c, int low, int high) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= low && byte <= high;
 }
 
-// The scan code of "CSI number ~" by number, 0 when none: Home 1 and 7, Ins 2, Del 3,
-// End 4 and 8, PgUp 5, PgDn 6, F1-F12 from 11.
-constexpr std::uint8_t tildeScanCodes[25] = {0,  71, 82, 83, 79, 73, 81, 71, 79, 0, 0,   59, 60,
-                                             61, 62, 63, 0,  64, 65, 66, 67, 68, 0, 133, 134};
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-// The key of a final byte with no parameters (CSI or SS3), 0 when none.
-int plainFinalScanCode(char final, bool ss3) {
-  switch (final) {
-    case 'A':
-      return 72;
-    case 'B':
-      return 80;
-    case 'C':
-      return 77;
-    case 'D':
-      return 75;
-    case 'H':
-      return 71;
-    case 'F':
-      return 79;
-    default:
-      break;
+// Alt with a letter of either case: the letter's scan code, found by keyboard row.
+ScanCode altLetter(char letter) {
+  struct Row {
+    std::string_view letters;
+    ScanCode first;
+  };
+  static constexpr Row rows[] = {
+      {"QWERTYUIOP", ScanCode::altQ}, {"ASDFGHJKL", ScanCode::altA}, {"ZXCVBNM", ScanCode::altZ}};
+  const char upper = static_cast<char>(letter & ~0x20);
+  for (const Row& row : rows) {
+    const std::size_t at = row.letters.find(upper);
+    if (at != std::string_view::npos) return scanCodeAfter(row.first, static_cast<int>(at));
   }
-  if (ss3 && final >= 'P' && final <= 'S') return 59 + final - 'P';
-  return 0;
+  return ScanCode::altA;  // not reached: every letter is on a row
+}
+
+// Alt with a digit: Alt-1 to Alt-9, then Alt-0.
+ScanCode altDigit(char digit) {
+  return digit == '0' ? ScanCode::alt0 : scanCodeAfter(ScanCode::alt1, digit - '1');
+}
+
+template <class Byte>
+struct KeyOf {
+  Byte sent;
+  ScanCode key;
+};
+
+// "CSI number ~".
+constexpr KeyOf<int> tildeKeys[] = {
+    {1, ScanCode::home},   {7, ScanCode::home},     {4, ScanCode::end},    {8, ScanCode::end},
+    {5, ScanCode::pageUp}, {6, ScanCode::pageDown}, {2, ScanCode::insert}, {3, ScanCode::del},
+    {11, ScanCode::f1},    {12, ScanCode::f2},      {13, ScanCode::f3},    {14, ScanCode::f4},
+    {15, ScanCode::f5},    {17, ScanCode::f6},      {18, ScanCode::f7},    {19, ScanCode::f8},
+    {20, ScanCode::f9},    {21, ScanCode::f10},     {23, ScanCode::f11},   {24, ScanCode::f12},
+};
+
+// A final byte with no parameters, "CSI A" and "ESC O A" alike.
+constexpr KeyOf<char> plainFinalKeys[] = {
+    {'A', ScanCode::up},   {'B', ScanCode::down}, {'C', ScanCode::right},
+    {'D', ScanCode::left}, {'H', ScanCode::home}, {'F', ScanCode::end},
+};
+
+// SS3's own: "ESC O P" to "ESC O S".
+constexpr KeyOf<char> ss3FinalKeys[] = {
+    {'P', ScanCode::f1},
+    {'Q', ScanCode::f2},
+    {'R', ScanCode::f3},
+    {'S', ScanCode::f4},
+};
+
+// The Linux console's: "CSI [ A" to "CSI [ E".
+constexpr KeyOf<char> linuxConsoleKeys[] = {
+    {'A', ScanCode::f1}, {'B', ScanCode::f2}, {'C', ScanCode::f3},
+    {'D', ScanCode::f4}, {'E', ScanCode::f5},
+};
+
+template <class Byte, std::size_t size>
+std::optional<ScanCode> lookUp(const KeyOf<Byte> (&table)[size], Byte sent) {
+  for (const auto& entry : table) {
+    if (entry.sent == sent) return entry.key;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -88,7 +117,7 @@ KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view bytes, bool timedOut) c
     return itself;
   }
   for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return timedOut ? itself : Step{Kind::needMore, 0, {}};
+    if (i >= bytes.size()) return timedOut ? itself : needMore();
     if (!inByteRange(bytes[i], 0x80, 0xBF)) return itself;
     codePoint = (codePoint << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
   }
@@ -101,57 +130,63 @@ KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view bytes, bool timedOut) c
 }
 
 KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view bytes, bool timedOut) const {
-  Step escapeKey{Kind::key, 1, ByteString(1, escape)};
-  Step needMore{Kind::needMore, 0, {}};
-  if (bytes.size() == 1) return timedOut ? escapeKey : needMore;
+  if (bytes.size() == 1) return timedOut ? escapeKey() : needMore();
   const char second = bytes[1];
-  if (second == '[' || second == 'O') {
-    const bool ss3 = second == 'O';
-    // SS3 alone is also Alt-O, which is what it means once nothing follows.
-    const Step unfinished = ss3 ? Step{Kind::key, 2, extended(letterScanCode('O'))} : escapeKey;
-    std::size_t i = 2;
-    while (i < bytes.size() && inByteRange(bytes[i], 0x30, 0x3F)) ++i;
-    const std::size_t parametersEnd = i;
-    while (i < bytes.size() && inByteRange(bytes[i], 0x20, 0x2F)) ++i;
-    if (i == bytes.size()) {
-      if (i - 2 > maxSequenceLength) return {Kind::ignored, i, {}};
-      return timedOut ? unfinished : needMore;
-    }
-    if (!inByteRange(bytes[i], 0x40, 0x7E)) {
-      return ss3 && i == 2 ? unfinished : Step{Kind::ignored, i, {}};
-    }
-    const char final = bytes[i];
-    const std::string_view parameters = bytes.substr(2, parametersEnd - 2);
-    const bool plain = parametersEnd == i;  // no intermediate bytes
-    int scanCode = 0;
-    if (!ss3 && final == '[' && i == 2) {
-      // The Linux console's F1-F5: CSI [ A to CSI [ E.
-      if (bytes.size() == 3) return timedOut ? escapeKey : needMore;
-      const char key = bytes[3];
-      if (key >= 'A' && key <= 'E') return {Kind::key, 4, extended(59 + key - 'A')};
-      return {Kind::ignored, 3, {}};
-    }
-    if (plain && parameters.empty()) {
-      scanCode = plainFinalScanCode(final, ss3);
-    } else if (plain && !ss3 && final == '~' && parameters.size() <= 2 &&
-               std::all_of(parameters.begin(), parameters.end(),
-                           [](char c) { return c >= '0' && c <= '9'; })) {
-      int number = 0;
-      for (char c : parameters) number = number * 10 + (c - '0');
-      if (number < 25) scanCode = tildeScanCodes[number];
-    }
-    if (scanCode == 0) return {Kind::ignored, i + 1, {}};
-    return {Kind::key, i + 1, extended(scanCode)};
+  if (second == '[' || second == 'O') return decodeControlSequence(bytes, timedOut);
+  return decodeAlt(bytes, timedOut);
+}
+
+KeyDecoder::Step KeyDecoder::decodeControlSequence(std::string_view bytes, bool timedOut) const {
+  const bool ss3 = bytes[1] == 'O';
+  // SS3 alone is also Alt-O, which is what it means once nothing follows.
+  const Step unfinished = ss3 ? Step{Kind::key, 2, extendedKey(ScanCode::altO)} : escapeKey();
+  std::size_t i = 2;
+  while (i < bytes.size() && inByteRange(bytes[i], 0x30, 0x3F)) ++i;
+  const std::size_t parametersEnd = i;
+  while (i < bytes.size() && inByteRange(bytes[i], 0x20, 0x2F)) ++i;
+  if (i == bytes.size()) {
+    if (i - 2 > maxSequenceLength) return {Kind::ignored, i, {}};
+    return timedOut ? unfinished : needMore();
   }
-  if (isLetter(second)) return {Kind::key, 2, extended(letterScanCode(second))};
-  if (second >= '1' && second <= '9') return {Kind::key, 2, extended(120 + second - '1')};
-  if (second == '0') return {Kind::key, 2, extended(129)};
+  if (!inByteRange(bytes[i], 0x40, 0x7E)) {
+    return ss3 && i == 2 ? unfinished : Step{Kind::ignored, i, {}};
+  }
+  const char final = bytes[i];
+  const std::string_view parameters = bytes.substr(2, parametersEnd - 2);
+  const bool plain = parametersEnd == i;  // no intermediate bytes
+  if (!ss3 && final == '[' && i == 2) {
+    // The Linux console's F1-F5: CSI [ A to CSI [ E.
+    if (bytes.size() == 3) return timedOut ? escapeKey() : needMore();
+    if (const auto code = lookUp(linuxConsoleKeys, bytes[3])) {
+      return {Kind::key, 4, extendedKey(*code)};
+    }
+    return {Kind::ignored, 3, {}};
+  }
+  std::optional<ScanCode> code;
+  if (plain && parameters.empty()) {
+    code = lookUp(plainFinalKeys, final);
+    if (!code && ss3) code = lookUp(ss3FinalKeys, final);
+  } else if (plain && !ss3 && final == '~' && parameters.size() <= 2 &&
+             std::all_of(parameters.begin(), parameters.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+    int number = 0;
+    for (char c : parameters) number = number * 10 + (c - '0');
+    code = lookUp(tildeKeys, number);
+  }
+  if (!code) return {Kind::ignored, i + 1, {}};
+  return {Kind::key, i + 1, extendedKey(*code)};
+}
+
+KeyDecoder::Step KeyDecoder::decodeAlt(std::string_view bytes, bool timedOut) const {
+  const char second = bytes[1];
+  if (isLetter(second)) return {Kind::key, 2, extendedKey(altLetter(second))};
+  if (second >= '0' && second <= '9') return {Kind::key, 2, extendedKey(altDigit(second))};
   // Escape typed before a control key (or a second Escape): two keys.
-  if (inByteRange(second, 0, 0x1F) || second == 0x7F) return escapeKey;
+  if (inByteRange(second, 0, 0x1F) || second == 0x7F) return escapeKey();
   if (utf8_ && inByteRange(second, 0x80, 0xFF)) {
     // Alt with a non-ASCII character has no PC key: the whole character goes.
     const Step character = decodeUtf8(bytes.substr(1), timedOut);
-    if (character.kind == Kind::needMore) return needMore;
+    if (character.kind == Kind::needMore) return needMore();
     return {Kind::ignored, 1 + character.length, {}};
   }
   return {Kind::ignored, 2, {}};  // Alt with punctuation: no key of this keyboard
@@ -161,9 +196,9 @@ KeyDecoder::Step KeyDecoder::decodeFront(std::int64_t now) const {
   const std::string_view bytes = std::string_view(queue_).substr(head_);
   const bool timedOut = ended_ || now - lastFeed_ >= escapeWaitMilliseconds;
   const char first = bytes[0];
-  if (first == escape) return decodeEscape(bytes, timedOut);
-  if (first == '\n' || first == '\r') return {Kind::key, 1, ByteString(1, '\r')};
-  if (first == 0x7F) return {Kind::key, 1, ByteString(1, '\b')};
+  if (first == keyByte::escape) return decodeEscape(bytes, timedOut);
+  if (first == '\n' || first == '\r') return {Kind::key, 1, ByteString(1, keyByte::enter)};
+  if (first == 0x7F) return {Kind::key, 1, ByteString(1, keyByte::backspace)};
   if (utf8_ && inByteRange(first, 0x80, 0xFF)) return decodeUtf8(bytes, timedOut);
   return {Kind::key, 1, ByteString(1, first)};
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "runtime/byte_string.h"
+#include "runtime/console/keys.h"
 
 namespace bbstime {
 
@@ -42,8 +43,16 @@ class KeyDecoder {
     std::size_t length;
     ByteString key;
   };
+  static Step escapeKey() { return {Kind::key, 1, ByteString(1, keyByte::escape)}; }
+  static Step needMore() { return {Kind::needMore, 0, {}}; }
+
   Step decodeFront(std::int64_t now) const;
+  /// `bytes` starts with ESC: a control sequence, an Alt key or the Escape key.
   Step decodeEscape(std::string_view bytes, bool timedOut) const;
+  /// ESC [ (CSI) or ESC O (SS3) and what follows.
+  Step decodeControlSequence(std::string_view bytes, bool timedOut) const;
+  /// ESC and any other byte.
+  Step decodeAlt(std::string_view bytes, bool timedOut) const;
   Step decodeUtf8(std::string_view bytes, bool timedOut) const;
 
   bool utf8_;

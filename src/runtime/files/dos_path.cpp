@@ -76,12 +76,9 @@ NativePath walk(FileSystem& fileSystem, const ByteString& prepared, Lookup looku
     result.directory = joinNative(result.directory, entry);
   }
 
-  if (lookup == Lookup::all && !result.name.empty()) {
-    if (result.name == "." || result.name == "..") {
-      result.nameFound = true;
-    } else if (const auto found = findEntry(fileSystem, result.directory, result.name)) {
+  if (lookup == Lookup::all && !result.name.empty() && result.name != "." && result.name != "..") {
+    if (const auto found = findEntry(fileSystem, result.directory, result.name)) {
       result.name = *found;
-      result.nameFound = true;
     }
   }
   return result;

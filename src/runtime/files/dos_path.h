@@ -31,7 +31,6 @@ struct NativePath {
   PathProblem problem = PathProblem::none;
   std::string directory;
   std::string name;
-  bool nameFound = false;  // `name` is an existing entry rather than the prepared name
   bool endsAtDirectory = false;
 
   /// The path to hand to the system.

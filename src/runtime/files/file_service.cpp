@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <list>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -171,15 +170,14 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
   if (recordLength < 1 || recordLength > maxRecordLength) raiseError(error::badArgument, where);
   if (table_->find(number) != nullptr) raiseError(error::numberAlreadyOpen, where);
 
-  OpenFile* entry = nullptr;
-  try {
-    table_->files.emplace_front();
-    entry = &table_->files.front();
-    if (mode == FileMode::Input) entry->buffer.resize(static_cast<std::size_t>(recordLength));
-  } catch (const std::bad_alloc&) {
-    if (entry != nullptr) table_->remove(entry);
-    raiseError(error::outOfMemory, where);
-  }
+  OpenFile* entry = allocateOrRaise(
+      [&] {
+        OpenFile fresh;
+        if (mode == FileMode::Input) fresh.buffer.resize(static_cast<std::size_t>(recordLength));
+        table_->files.push_front(std::move(fresh));
+        return &table_->files.front();
+      },
+      where);
   entry->number = number;
   entry->mode = mode;
   entry->recordLength = recordLength;
@@ -281,11 +279,7 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   requireTextLength(static_cast<std::size_t>(count), where);
   if (count == 0) return {};
   ByteString data;
-  try {
-    data.resize(static_cast<std::size_t>(count));
-  } catch (const std::bad_alloc&) {
-    raiseError(error::outOfMemory, where);
-  }
+  allocateOrRaise([&] { data.resize(static_cast<std::size_t>(count)); }, where);
   const auto got = readOnce(fileSystem_, file->handle, data.data(), data.size());
   if (!got.ok()) {
     if (got.error == EBADF && file->access == AccessMode::WriteOnly) {

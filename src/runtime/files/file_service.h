@@ -56,7 +56,8 @@ class FileService {
   std::optional<AccessMode> accessOf(FileNumber number) const;
 
   /// The own name of the first plain file that `pattern` names ("*" and "?" allowed),
-  /// or empty when none does or the search fails. Never raises.
+  /// or empty when none does or the search fails. A pattern ending in "\\", "/" or a
+  /// drive's ":" names every file of that directory. Used whole, never cut. Never raises.
   ByteString findFirstPlainFile(const ByteString& pattern);
 
  private:

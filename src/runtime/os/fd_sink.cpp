@@ -7,19 +7,22 @@
 
 namespace bbstime {
 
-void FdSink::write(std::string_view bytes) {
-  if (failed_) return;
+bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else {
-      failed_ = true;
-      return;
+      return false;
     }
   }
+  return true;
+}
+
+void FdSink::write(std::string_view bytes) {
+  if (!failed_ && !writeAll(fd_, bytes)) failed_ = true;
 }
 
 bool FdSink::windowSize(int& rows, int& columns) {

@@ -1,4 +1,5 @@
-/// FdSink: a view's output on a file descriptor (standard output).
+/// Bytes to a file descriptor: writeAll, the one loop that finishes partial writes, and
+/// FdSink, a view's output on standard output through it.
 #pragma once
 
 #include <string_view>
@@ -7,9 +8,13 @@
 
 namespace bbstime {
 
-/// Writes to a file descriptor, finishing partial writes and retrying EINTR. After
-/// any failure (EPIPE, EIO, EAGAIN, ...) it drops everything for good: the screen is
-/// not the job and must never stop the program.
+/// Writes all of `bytes` to `fd`, finishing partial writes and retrying EINTR; false
+/// after any other failure, with an unknown part written. Async-signal-safe.
+bool writeAll(int fd, std::string_view bytes);
+
+/// Writes to a file descriptor with writeAll. After any failure (EPIPE, EIO, EAGAIN, ...)
+/// it drops everything for good: the screen is not the job and must never stop the
+/// program.
 class FdSink : public OutputSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}

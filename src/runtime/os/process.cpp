@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+
+#include "runtime/os/fd_sink.h"
 
 namespace bbstime {
 
@@ -114,15 +114,7 @@ bool memoryAvailable(std::size_t bytes) {
 }
 
 void writeStartUpRefusal(const char* text) {
-  const char* next = text;
-  std::size_t left = std::strlen(text);
-  while (left > 0) {
-    const ssize_t written = write(STDOUT_FILENO, next, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  writeAll(STDOUT_FILENO, text);
 }
 
 }  // namespace bbstime

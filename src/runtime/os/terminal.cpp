@@ -28,17 +28,6 @@ volatile std::sig_atomic_t crashScreenRestore = 0;
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int crashSignalCount = sizeof crashSignals / sizeof crashSignals[0];
 
-void writeAll(const char* text) {
-  std::size_t left = std::strlen(text);
-  while (left > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, text, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    left -= static_cast<std::size_t>(written);
-  }
-}
-
 extern "C" void onWindowChange(int) {
   terminalFlags.resized = 1;
   wakeUpFromSignal();
@@ -59,8 +48,8 @@ extern "C" void onContinue(int) {
 extern "C" void onCrash(int signal) {
   if (crashTermiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &crashTermios);
   if (crashScreenRestore) {
-    if (terminalFlags.alternateScreen) writeAll("\x1b[?1049l");
-    writeAll("\x1b[0m\x1b[?25h\r\n");
+    if (terminalFlags.alternateScreen) writeAll(STDOUT_FILENO, "\x1b[?1049l");
+    writeAll(STDOUT_FILENO, "\x1b[0m\x1b[?25h\r\n");
   }
   raise(signal);
 }

@@ -15,29 +15,22 @@
 #include "runtime/os/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/raised.h"
+#include "support/scratch_files.h"
 #include "support/temp_dir.h"
 
 namespace bbstime {
 namespace {
 
-using testing::FaultyFileSystem;
 using testing::raisedCode;
 using testing::ScopedChdir;
 using testing::SysCall;
 using testing::TempDir;
 
-class FileFaultTest : public ::testing::Test {
- protected:
-  TempDir dir;
-  ScopedChdir inDir{dir.path()};
-  PosixFileSystem real;
-  FaultyFileSystem fs{real};
-  FileService files{fs};
-};
+class FileFaultTest : public ::testing::Test, protected testing::ScratchFiles {};
 
 TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
   dir.write("STAMPED.SCR", "old stamp");
-  fs.failNext(SysCall::open, EACCES, 2);  // the ReadWrite and the WriteOnly try
+  fileSystem.failNext(SysCall::open, EACCES, 2);  // the ReadWrite and the WriteOnly try
   files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
   EXPECT_EQ(files.accessOf(1), AccessMode::ReadOnly);
   EXPECT_EQ(files.fileLength(1), 9);
@@ -47,7 +40,7 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
   files.closeFile(1);
   EXPECT_EQ(dir.read("STAMPED.SCR"), "old stamp");
 
-  fs.failNext(SysCall::open, EACCES, 1);
+  fileSystem.failNext(SysCall::open, EACCES, 1);
   files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
   EXPECT_EQ(files.accessOf(1), AccessMode::WriteOnly);
   EXPECT_EQ(raisedCode([&] { files.readBytes(1, 3); }), 75);
@@ -57,9 +50,9 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
 }
 
 TEST_F(FileFaultTest, BinaryOpenRaisesTheLastRefusal) {
-  fs.failCall(SysCall::open, 1, EACCES);
-  fs.failCall(SysCall::open, 2, EROFS);
-  fs.failCall(SysCall::open, 3, EIO);
+  fileSystem.failCall(SysCall::open, 1, EACCES);
+  fileSystem.failCall(SysCall::open, 2, EROFS);
+  fileSystem.failCall(SysCall::open, 3, EIO);
   EXPECT_EQ(raisedCode([&] { files.openFile("X.SCR", FileMode::Binary, 1, 128); }), 72);
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_FALSE(dir.exists("X.SCR"));
@@ -83,7 +76,7 @@ TEST_F(FileFaultTest, ErrnoTableOnOpen) {
   for (const ErrnoCase& c : cases) {
     // A name missing as prepared is looked up and opened a second time.
     const bool missing = c.errnum == ENOENT || c.errnum == ENOTDIR;
-    fs.failNext(SysCall::open, c.errnum, missing ? 2 : 1);
+    fileSystem.failNext(SysCall::open, c.errnum, missing ? 2 : 1);
     EXPECT_EQ(raisedCode([&] { files.openFile("TIME.INI", FileMode::Input, 1, 128); }), c.code)
         << "errno " << c.errnum;
     EXPECT_FALSE(files.isOpen(1));
@@ -98,26 +91,26 @@ TEST_F(FileFaultTest, ErrnoTableOnWrite) {
   };
   files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
   for (const ErrnoCase& c : cases) {
-    fs.failNext(SysCall::write, c.errnum);
+    fileSystem.failNext(SysCall::write, c.errnum);
     EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "abc"); }), c.code) << "errno " << c.errnum;
   }
-  fs.failNext(SysCall::truncate, EFBIG);
+  fileSystem.failNext(SysCall::truncate, EFBIG);
   EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), 61);
-  fs.failNext(SysCall::truncate, EIO);
+  fileSystem.failNext(SysCall::truncate, EIO);
   EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), 72);
 }
 
 TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIsFull) {
   files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
-  fs.failNext(SysCall::write, EINTR, 2);
-  fs.shortWrite(fs.calls(SysCall::write) + 3, 4);
+  fileSystem.failNext(SysCall::write, EINTR, 2);
+  fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 3, 4);
   files.writeBytes(1, "0123456789");
   EXPECT_EQ(files.fileLength(1), 10);
 
-  fs.shortWrite(fs.calls(SysCall::write) + 1, 3);
-  fs.failCall(SysCall::write, fs.calls(SysCall::write) + 2, ENOSPC);
+  fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 1, 3);
+  fileSystem.failCall(SysCall::write, fileSystem.calls(SysCall::write) + 2, ENOSPC);
   EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "abcdef"); }), 61);
-  fs.shortWrite(fs.calls(SysCall::write) + 1, 0);
+  fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 1, 0);
   EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "zz"); }), 61);
   files.closeFile(1);
   EXPECT_EQ(dir.read("COPY.SCR"), "0123456789abc");
@@ -125,15 +118,15 @@ TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIs
 
 TEST_F(FileFaultTest, UnreadableDirectoriesAreWalkedUnderTheirPreparedNames) {
   dir.write("SUB/CFG.INI", "c");
-  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  fileSystem.failNext(SysCall::listDirectory, EACCES, 2);
   files.openFile("sub\\cfg.ini", FileMode::Input, 1, 128);
   EXPECT_EQ(files.peekByte(1), 'c');
   files.closeFile(1);
-  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  fileSystem.failNext(SysCall::listDirectory, EACCES, 2);
   EXPECT_EQ(raisedCode([&] { files.openFile("SUB\\NONE.INI", FileMode::Input, 1, 128); }), 53);
-  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  fileSystem.failNext(SysCall::listDirectory, EACCES, 2);
   EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\CFG.INI", FileMode::Input, 1, 128); }), 76);
-  fs.failNext(SysCall::listDirectory, EACCES, 2);
+  fileSystem.failNext(SysCall::listDirectory, EACCES, 2);
   EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\CFG.INI", FileMode::Binary, 1, 128); }), 76);
   EXPECT_FALSE(dir.exists("NODIR"));
 }
@@ -152,12 +145,13 @@ TEST_F(FileFaultTest, FailuresAfterTheOpenRemoveTheEntryAndTheDescriptor) {
       {SysCall::read, EISDIR, FileMode::Input, 75},
   };
   for (const Step& step : steps) {
-    const int opensBefore = fs.calls(SysCall::open);
-    const int closesBefore = fs.calls(SysCall::close);
-    fs.failNext(step.call, step.errnum);
+    const int opensBefore = fileSystem.calls(SysCall::open);
+    const int closesBefore = fileSystem.calls(SysCall::close);
+    fileSystem.failNext(step.call, step.errnum);
     EXPECT_EQ(raisedCode([&] { files.openFile("TIME.INI", step.mode, 1, 128); }), step.code);
     EXPECT_FALSE(files.isOpen(1));
-    EXPECT_EQ(fs.calls(SysCall::open) - opensBefore, fs.calls(SysCall::close) - closesBefore);
+    EXPECT_EQ(fileSystem.calls(SysCall::open) - opensBefore,
+              fileSystem.calls(SysCall::close) - closesBefore);
   }
 }
 
@@ -165,15 +159,15 @@ TEST_F(FileFaultTest, RefillAndLengthFailuresRaiseTheirCodes) {
   dir.write("TIME.INI", std::string(200, 'a'));
   files.openFile("TIME.INI", FileMode::Input, 1, 128);
   for (int i = 0; i < 128; ++i) files.takeByte(1);
-  fs.failNext(SysCall::read, EIO);
+  fileSystem.failNext(SysCall::read, EIO);
   EXPECT_EQ(raisedCode([&] { files.peekByte(1); }), 72);
-  fs.failNext(SysCall::read, EINTR);  // a signal is no failure
+  fileSystem.failNext(SysCall::read, EINTR);  // a signal is no failure
   EXPECT_EQ(files.peekByte(1), 'a');
-  fs.failNext(SysCall::seek, EOVERFLOW);
+  fileSystem.failNext(SysCall::seek, EOVERFLOW);
   EXPECT_EQ(raisedCode([&] { files.fileLength(1); }), 75);
 
   files.openFile("TIME.INI", FileMode::Binary, 2, 128);
-  fs.failNext(SysCall::read, ENOMEM);
+  fileSystem.failNext(SysCall::read, ENOMEM);
   EXPECT_EQ(raisedCode([&] { files.readBytes(2, 10); }), 7);
 }
 
@@ -181,7 +175,7 @@ TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
   files.openFile("ONE", FileMode::Binary, 1, 128);
   files.openFile("TWO", FileMode::Binary, 2, 128);
   files.openFile("THREE", FileMode::Binary, 3, 128);
-  fs.failCall(SysCall::close, fs.calls(SysCall::close) + 2, EIO);
+  fileSystem.failCall(SysCall::close, fileSystem.calls(SysCall::close) + 2, EIO);
   EXPECT_EQ(raisedCode([&] { files.closeAllFiles(); }), 72);
   EXPECT_FALSE(files.isOpen(3));
   EXPECT_FALSE(files.isOpen(2));
@@ -190,7 +184,7 @@ TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
   EXPECT_FALSE(files.isOpen(1));
 
   files.openFile("ONE", FileMode::Binary, 1, 128);
-  fs.failNext(SysCall::close, EBADF);
+  fileSystem.failNext(SysCall::close, EBADF);
   EXPECT_EQ(raisedCode([&] { files.closeFile(1); }), 51);
   EXPECT_FALSE(files.isOpen(1));
 }

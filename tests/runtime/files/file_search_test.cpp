@@ -8,15 +8,14 @@
 
 #include "runtime/files/dos_path.h"
 #include "runtime/files/file_service.h"
-#include "runtime/os/posix_file_system.h"
 #include "support/raised.h"
+#include "support/scratch_files.h"
 #include "support/temp_dir.h"
 
 namespace bbstime {
 namespace {
 
 using testing::raisedCode;
-using testing::ScopedChdir;
 using testing::TempDir;
 
 /// Sets an environment variable for the life of the object.
@@ -43,13 +42,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-class FileSearchTest : public ::testing::Test {
- protected:
-  TempDir dir;
-  ScopedChdir inDir{dir.path()};
-  PosixFileSystem fs;
-  FileService files{fs};
-};
+class FileSearchTest : public ::testing::Test, protected testing::ScratchFiles {};
 
 TEST_F(FileSearchTest, DriveLettersMapThroughTheEnvironment) {
   TempDir drive;

@@ -6,24 +6,15 @@
 #include <filesystem>
 #include <iterator>
 
-#include "runtime/os/posix_file_system.h"
 #include "support/raised.h"
-#include "support/temp_dir.h"
+#include "support/scratch_files.h"
 
 namespace bbstime {
 namespace {
 
 using testing::raisedCode;
-using testing::ScopedChdir;
-using testing::TempDir;
 
-class FileServiceTest : public ::testing::Test {
- protected:
-  TempDir dir;
-  ScopedChdir inDir{dir.path()};
-  PosixFileSystem fs;
-  FileService files{fs};
-};
+class FileServiceTest : public ::testing::Test, protected testing::ScratchFiles {};
 
 TEST_F(FileServiceTest, BinaryOpenCreatesAnEmptyFileEvenWhenClosedAtOnce) {
   files.openFile("new.scr", FileMode::Binary, 1, 128);
