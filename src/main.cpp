@@ -1,3 +1,4 @@
+#include "driver/check.h"
 #include "driver/command_line.h"
 #include "driver/program.h"
 #include "runtime/os/process.h"
@@ -5,6 +6,14 @@
 int main(int argc, char** argv) {
   // Before anything else: a termination signal from here on ends the program normally.
   bbstime::takeSignals();
-  if (auto status = bbstime::handleCommandLine(argc, argv)) return *status;
+  const bbstime::CommandLine line = bbstime::readCommandLine(argc, argv);
+  if (line.exitStatus) return *line.exitStatus;
+  switch (line.mode) {
+    case bbstime::RunMode::check:
+      return bbstime::runCheck();
+    case bbstime::RunMode::once:
+    case bbstime::RunMode::clock:
+      break;
+  }
   return bbstime::runProgram();
 }

@@ -1,5 +1,6 @@
 #include "screens/templates.h"
 
+#include <string>
 #include <utility>
 
 namespace bbstime {
@@ -20,8 +21,8 @@ TemplateSet loadTemplates(FileService& files, const Settings& settings) {
   return templates;
 }
 
-std::int16_t checkSizes(FileService& files, const Settings& settings,
-                        const TemplateSet& templates) {
+std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
+                        SizeMismatch* found) {
   for (const Template& item : templates) {
     // The copy is opened first so that a missing one exists, empty, even when the check fails.
     files.openFile(stampedPath(settings.outputPrefix, item), FileMode::Binary, primaryNumber,
@@ -31,9 +32,19 @@ std::int16_t checkSizes(FileService& files, const Settings& settings,
     const std::int32_t templateLength = files.fileLength(templateNumber);
     files.closeFile(primaryNumber);
     files.closeFile(templateNumber);
-    if (copyLength != templateLength) return 1;
+    if (copyLength != templateLength) {
+      if (found != nullptr) {
+        *found = {item.name, stampedPath(settings.outputPrefix, item), templateLength, copyLength};
+      }
+      return 1;
+    }
   }
   return 0;
+}
+
+ByteString mismatchText(const SizeMismatch& mismatch) {
+  return mismatch.templateName + " is " + std::to_string(mismatch.templateLength) +
+         " bytes but its copy " + mismatch.copyPath + " is " + std::to_string(mismatch.copyLength);
 }
 
 void probeLoginFile(FileService& files) {

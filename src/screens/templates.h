@@ -30,9 +30,21 @@ using TemplateSet = std::vector<Template>;
 ByteString stampedPath(const ByteString& outputPrefix, const Template& item);
 
 TemplateSet loadTemplates(FileService& files, const Settings& settings);
+/// The first template whose stamped copy has another length.
+struct SizeMismatch {
+  ByteString templateName;
+  ByteString copyPath;
+  std::int32_t templateLength = 0;
+  std::int32_t copyLength = 0;
+};
+
 /// 1 when some stamped copy differs in length from its template (the check stops
-/// there), else 0. Creates missing copies, empty, up to the first mismatch.
-std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates);
+/// there, and `found`, when given, tells which), else 0. Creates missing copies,
+/// empty, up to the first mismatch.
+std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
+                        SizeMismatch* found = nullptr);
+/// "WELCOME.SCR is 234 bytes but its copy STAMPED\WELCOME.SCR is 230".
+ByteString mismatchText(const SizeMismatch& mismatch);
 /// Opens LOGIN.SCR of the current directory (creating it empty), reads and closes it.
 void probeLoginFile(FileService& files);
 

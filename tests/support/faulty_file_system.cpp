@@ -70,6 +70,16 @@ SysResult<FileStatus> FaultyFileSystem::stat(const std::string& path) {
   return inner_.stat(path);
 }
 
+SysResult<FileStatus> FaultyFileSystem::linkStatus(const std::string& path) {
+  if (const int e = injected(SysCall::linkStatus)) return {{}, e};
+  return inner_.linkStatus(path);
+}
+
+int FaultyFileSystem::creationRefusal(const std::string& directory) {
+  if (const int e = injected(SysCall::creationRefusal)) return e;
+  return inner_.creationRefusal(directory);
+}
+
 std::optional<std::string> FaultyFileSystem::environment(const std::string& name) {
   return inner_.environment(name);
 }

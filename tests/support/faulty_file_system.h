@@ -11,7 +11,20 @@
 
 namespace bbstime::testing {
 
-enum class SysCall { open, read, write, seek, fstat, truncate, close, listDirectory, stat, count };
+enum class SysCall {
+  open,
+  read,
+  write,
+  seek,
+  fstat,
+  truncate,
+  close,
+  listDirectory,
+  stat,
+  linkStatus,
+  creationRefusal,
+  count
+};
 
 class FaultyFileSystem : public FileSystem {
  public:
@@ -35,6 +48,8 @@ class FaultyFileSystem : public FileSystem {
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
+  SysResult<FileStatus> linkStatus(const std::string& path) override;
+  int creationRefusal(const std::string& directory) override;
   std::optional<std::string> environment(const std::string& name) override;
 
  private:

@@ -52,6 +52,8 @@ class FileService {
   /// Most recently opened first; the first failure stops the walk and raises.
   void closeAllFiles(SourceLocation where = SourceLocation::current());
   bool isOpen(FileNumber number) const;
+  /// The path an open file was opened under, as the caller gave it; empty when not open.
+  ByteString pathOf(FileNumber number) const;
   /// The access granted to an open file (for tests and diagnostics).
   std::optional<AccessMode> accessOf(FileNumber number) const;
 

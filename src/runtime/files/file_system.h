@@ -20,9 +20,12 @@ struct SysResult {
 };
 
 struct FileStatus {
-  enum class Kind { regular, directory, characterDevice, other };
+  enum class Kind { regular, directory, characterDevice, symbolicLink, other };
   Kind kind = Kind::other;
   std::int64_t size = 0;
+  /// Together they name the file: two paths with equal ones lead to the same file.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 /// What an open asks for. The real file system adds to every open: close-on-exec, never the
@@ -51,6 +54,11 @@ class FileSystem {
   virtual SysResult<std::vector<std::string>> listDirectory(const std::string& path) = 0;
   /// stat(2): symbolic links are followed.
   virtual SysResult<FileStatus> stat(const std::string& path) = 0;
+  /// lstat(2): a symbolic link is reported as one.
+  virtual SysResult<FileStatus> linkStatus(const std::string& path) = 0;
+  /// Whether a file could be created in `directory` ("" is the current one) by this
+  /// process, without creating one: 0 or the errno a creation would meet.
+  virtual int creationRefusal(const std::string& directory) = 0;
   /// getenv(3); nullopt when the variable is not set.
   virtual std::optional<std::string> environment(const std::string& name) = 0;
 };

@@ -20,8 +20,12 @@ FileStatus statusOf(const struct stat& info) {
     status.kind = FileStatus::Kind::directory;
   } else if (S_ISCHR(info.st_mode)) {
     status.kind = FileStatus::Kind::characterDevice;
+  } else if (S_ISLNK(info.st_mode)) {
+    status.kind = FileStatus::Kind::symbolicLink;
   }
   status.size = static_cast<std::int64_t>(info.st_size);
+  status.device = static_cast<std::uint64_t>(info.st_dev);
+  status.inode = static_cast<std::uint64_t>(info.st_ino);
   return status;
 }
 
@@ -117,6 +121,18 @@ SysResult<FileStatus> PosixFileSystem::stat(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {{}, errno};
   return {statusOf(info), 0};
+}
+
+SysResult<FileStatus> PosixFileSystem::linkStatus(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return {{}, errno};
+  return {statusOf(info), 0};
+}
+
+int PosixFileSystem::creationRefusal(const std::string& directory) {
+  // The effective ids decide a creation, as they decide the open that would make it.
+  const char* place = directory.empty() ? "." : directory.c_str();
+  return ::faccessat(AT_FDCWD, place, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 std::optional<std::string> PosixFileSystem::environment(const std::string& name) {

@@ -17,6 +17,8 @@ class PosixFileSystem : public FileSystem {
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
+  SysResult<FileStatus> linkStatus(const std::string& path) override;
+  int creationRefusal(const std::string& directory) override;
   std::optional<std::string> environment(const std::string& name) override;
 };
 

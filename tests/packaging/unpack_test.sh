@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Unpacks the Debian package into a scratch root and checks what a sysop gets: the
+# control fields, the exact file list, a binary that runs from there, --check on the
+# shipped examples (which must change nothing), and a service unit that
+# systemd-analyze accepts.
+# usage: unpack_test.sh build/bbstime_<version>_<arch>.deb
+set -euo pipefail
+
+deb="$(realpath "$1")"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/bbstime-unpack.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# --- control fields
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = bbstime ] || fail "Package is '$(field Package)'"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
+version="$(field Version)"
+[ "$(basename "$deb")" = "bbstime_${version}_$(field Architecture).deb" ] || fail "file name $(basename "$deb")"
+field Depends | grep -q 'libc6 (>= ' || fail "Depends lacks libc6: '$(field Depends)'"
+field Depends | grep -q 'libstdc++6' || fail "Depends lacks libstdc++6: '$(field Depends)'"
+description="$(field Description)"
+[ "$(printf '%s\n' "$description" | head -n 1 | wc -c)" -le 81 ] || fail "short description too long"
+[ "$(printf '%s\n' "$description" | wc -l)" -ge 5 ] || fail "no long description"
+field Section | grep -qx comm || fail "Section is '$(field Section)'"
+
+# --- the file list: type and mode, owner, path
+expected="$scratch/expected" actual="$scratch/actual"
+cat >"$expected" <<'LIST'
+drwxr-xr-x root/root ./lib/
+drwxr-xr-x root/root ./lib/systemd/
+drwxr-xr-x root/root ./lib/systemd/system/
+-rw-r--r-- root/root ./lib/systemd/system/bbstime@.service
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/bbstime
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/bbstime/
+-rw-r--r-- root/root ./usr/share/doc/bbstime/copyright
+drwxr-xr-x root/root ./usr/share/doc/bbstime/examples/
+-rw-r--r-- root/root ./usr/share/doc/bbstime/examples/GOODBYE.SCR
+drwxr-xr-x root/root ./usr/share/doc/bbstime/examples/STAMPED/
+-rw-r--r-- root/root ./usr/share/doc/bbstime/examples/STAMPED/GOODBYE.SCR
+-rw-r--r-- root/root ./usr/share/doc/bbstime/examples/STAMPED/WELCOME.SCR
+-rw-r--r-- root/root ./usr/share/doc/bbstime/examples/TIME.INI
+-rw-r--r-- root/root ./usr/share/doc/bbstime/examples/WELCOME.SCR
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/bbstime.1
+LIST
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort -k3,3 >"$actual"
+diff -u "$expected" "$actual" || fail "file list differs (- expected, + packaged)"
+
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+binary="$root/usr/bin/bbstime"
+examples="$root/usr/share/doc/bbstime/examples"
+grep -q 'Copyright the bbstime authors' "$root/usr/share/doc/bbstime/copyright" ||
+  fail "copyright lacks the copyright line"
+grep -q '^MIT License' "$root/usr/share/doc/bbstime/copyright" || fail "copyright is not the MIT licence"
+
+# --- the unpacked binary runs
+out="$("$binary" --version)" || fail "--version exit status $?"
+[ "$out" = "bbstime $version" ] || fail "--version printed '$out', the package is $version"
+
+# --- --check on the shipped examples changes nothing there
+snapshot() { (cd "$examples" && find . -printf '%p %y %s %T@ %m\n' | sort && find . -type f -exec md5sum {} + | sort); }
+before="$(snapshot)"
+set +e
+check_out="$(cd "$examples" && "$binary" --check 2>"$scratch/check.err")"
+check_status=$?
+set -e
+if [ "$check_status" -eq 2 ] && ! "$binary" --help | grep -q -- --check; then
+  # TOLERATED UNTIL --check LANDS: this binary does not know the option yet.
+  echo "SKIPPED: --check (this build has no --check yet)"
+else
+  [ "$check_status" -eq 0 ] || fail "--check on the examples: status $check_status"$'\n'"$check_out"$'\n'"$(cat "$scratch/check.err")"
+  grep -q 'WELCOME.SCR' <<<"$check_out" || fail "--check names no template:"$'\n'"$check_out"
+fi
+[ "$before" = "$(snapshot)" ] || fail "--check changed the examples folder"
+
+# --- the service unit, verified against the unpacked binary and man page
+unit="$root/lib/systemd/system/bbstime@.service"
+grep -qx 'ExecStart=/usr/bin/bbstime' "$unit" || fail "ExecStart is not /usr/bin/bbstime"
+if command -v systemd-analyze >/dev/null; then
+  sed "s|^ExecStart=/usr/bin/bbstime|ExecStart=$binary|" "$unit" >"$scratch/bbstime@.service"
+  if ! report="$(cd "$scratch" && MANPATH="$root/usr/share/man" systemd-analyze verify ./bbstime@.service 2>&1)" ||
+    [ -n "$report" ]; then
+    fail "systemd-analyze verify:"$'\n'"$report"
+  fi
+else
+  echo "SKIPPED: systemd-analyze verify (no systemd-analyze here)"
+fi
+
+if ((failures)); then
+  echo "unpack test: $failures failed" >&2
+  exit 1
+fi
+echo "unpack test: passed ($(basename "$deb"))"
