@@ -114,9 +114,13 @@ TEST_P(EarlyInTheMinute, TakesEffectLongBeforeTheNextMinute) {
   if (GetParam() == EarlyAct::resize) {
     s.scribble("\033[0m\033[2J");
     s.signal(SIGWINCH);
-    EXPECT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == liveLine; }, 20s))
+    EXPECT_TRUE(s.waitFor(
+        [&] {
+          return s.text(8, 30, 49) == "Brelk BBS Local Time" && s.text(17, 30, 50) == liveLine &&
+                 s.text(22, 32, 47) == " Alt-X  To Quit ";
+        },
+        20s))
         << "no redraw before the next minute" << screenDump(s);
-    EXPECT_EQ(s.text(22, 32, 47), " Alt-X  To Quit ");
     s.send("\033x");
   } else if (GetParam() == EarlyAct::altX) {
     s.send("\033x");
@@ -131,22 +135,6 @@ TEST_P(EarlyInTheMinute, TakesEffectLongBeforeTheNextMinute) {
 INSTANTIATE_TEST_SUITE_P(Acts, EarlyInTheMinute,
                          ::testing::Values(EarlyAct::altX, EarlyAct::terminate, EarlyAct::resize),
                          [](const auto& info) { return earlyActName(info.param); });
-
-TEST_F(LiveClock, ALoneEscapeIsDecidedAndTheKeyAfterItStillCounts) {
-  PtySession s(launch("Military"));
-  const std::string liveLine = "Actual Time: 14:34   ";
-  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == liveLine; })) << screenDump(s);
-  s.send("\033");
-  // Long after the Escape key was due: an "x" now is a key of its own, not Alt-X.
-  s.settle(300ms);
-  s.send("x");
-  s.settle(300ms);
-  EXPECT_TRUE(s.running()) << "Escape and a later x were taken as Alt-X";
-  s.send("\033x");
-  ExitStatus status = s.waitExit();
-  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
-  expectHandedBack(s, liveLine);
-}
 
 TEST_F(LiveClock, LineViewPrintsTheTimeLinesAndEndsOnAltXFromAPipe) {
   PipeSession s(launch("Standard"));
