@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
     case bbstime::RunMode::clock:
       break;
   }
-  return bbstime::runProgram();
+  return bbstime::runProgram(line.mode);
 }

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "runtime/diagnostics.h"
 #include "runtime/errors.h"
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
-#include "screens/stamping.h"
+#include "runtime/os/standard_error.h"
 #include "screens/templates.h"
 
 namespace bbstime {
@@ -72,15 +73,6 @@ std::string shown(const ByteString& text) {
   return out;
 }
 
-int countPlaceholders(const ByteString& content) {
-  int count = 0;
-  for (std::size_t at = content.find(placeholderText); at != ByteString::npos;
-       at = content.find(placeholderText, at + placeholderText.size())) {
-    ++count;
-  }
-  return count;
-}
-
 std::string counted(long long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -109,7 +101,7 @@ void printTemplateLine(std::ostream& out, const Entry& entry) {
   const std::int64_t templateBytes = entry.templateFile.exists
                                          ? entry.templateFile.size
                                          : static_cast<std::int64_t>(entry.item->content.size());
-  const int placeholders = countPlaceholders(entry.item->content);
+  const auto placeholders = static_cast<long long>(entry.item->slots.size());
   out << shown(entry.item->name) << ": " << counted(templateBytes, "byte", "bytes") << ", "
       << counted(placeholders, "placeholder", "placeholders") << "; copy " << shown(entry.copyPath)
       << ": ";
@@ -169,7 +161,6 @@ void printLoginVerdict(std::ostream& out, bool loginExists, bool probed) {
 }  // namespace
 
 int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
-  (void)log;
   DryRunFileSystem dryRun(fileSystem);
   FileService files(dryRun);
   const bool loginExists = lookUp(fileSystem, "LOGIN.SCR").exists;
@@ -198,6 +189,7 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
       out << "verdict: a start would show the problem screen and stamp nothing ("
           << shown(mismatchText(mismatch)) << ")";
       printLoginVerdict(out, loginExists, false);
+      if (log != nullptr) log->write(mismatchText(mismatch) + ": a start would stamp nothing");
       status = exitStatus::problemScreen;
     } else {
       probeLoginFile(files);
@@ -211,6 +203,7 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
         << shown(errorProblemText(raised)) << ")";
     printLoginVerdict(out, loginExists, false);
     out << errorReportText(raised.code(), raised.location()) << '\n';
+    if (log != nullptr) log->write(errorDiagnosticText(raised));
     status = raised.code();
   } catch (const std::bad_alloc&) {
     out << "verdict: a start would end with Error " << error::outOfMemory << '\n'
@@ -227,7 +220,8 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
 
 int runCheck() {
   PosixFileSystem fileSystem;
-  return runCheck(fileSystem, std::cout);
+  StandardErrorLog log;
+  return runCheck(fileSystem, std::cout, &log.diagnostics());
 }
 
 }  // namespace bbstime

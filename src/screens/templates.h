@@ -1,5 +1,5 @@
-/// The template set: every listed screen loaded once at start-up, and the check that
-/// each stamped copy has its template's length.
+/// The template set: every listed screen loaded once at start-up with its placeholder
+/// slots found, and the check that each stamped copy has its template's length.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,22 @@ inline constexpr int screenRecordLength = 128;
 inline constexpr FileNumber primaryNumber = 1;
 inline constexpr FileNumber templateNumber = 2;
 
+/// Stands for the time in a template; the stamped time text has the same length.
+inline const ByteString placeholderText = "00:00 XX";
+
 struct Template {
-  ByteString name;     // as listed in templateNames
-  ByteString content;  // the file's first maxTemplateBytes bytes at most
+  /// Finds the placeholder slots of `content`. May throw std::bad_alloc.
+  Template(ByteString name, ByteString content);
+
+  ByteString name;  // as listed in templateNames
+  /// The file's first maxTemplateBytes bytes at most. The slots hold the time stamped last
+  /// (the placeholder until the first stamping); every other byte is the file's.
+  ByteString content;
+  /// Where each placeholder of the loaded content starts: left to right, found as a
+  /// replacement would (each search resumes after the last one found), so none overlap.
+  std::vector<std::uint32_t> slots;
+  /// The stamped copy's blocks were allocated (or cannot be) at its first write of the run.
+  bool copyReserved = false;
 };
 
 /// In the order of templateNames; never changes after start-up.

@@ -1,4 +1,4 @@
-/// Test doubles for the console and the clock: no terminal, no real time.
+/// Test doubles for the console, the clock and an output: no terminal, no real time.
 #pragma once
 
 #include <deque>
@@ -8,8 +8,16 @@
 
 #include "runtime/clock.h"
 #include "runtime/console/console.h"
+#include "runtime/console/views.h"
 
 namespace bbstime::testing {
+
+/// Keeps everything written to it.
+class CollectedOutput : public OutputSink {
+ public:
+  void write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
 
 /// Counts flushes and keeps the last screen it was shown.
 class RecordingView : public ConsoleView {
@@ -18,6 +26,7 @@ class RecordingView : public ConsoleView {
     ++flushes;
     lastGrid = screen.grid;
     lastMode = screen.displayMode;
+    if (screen.displayMode == graphicsDisplayMode) showedGraphicsMode = true;
     cursorVisible = screen.cursorVisible;
   }
   void finish(const ScreenState&) override { finished = true; }
@@ -25,6 +34,7 @@ class RecordingView : public ConsoleView {
   int flushes = 0;
   Grid lastGrid{};
   int lastMode = startUpDisplayMode;
+  bool showedGraphicsMode = false;  // some flush showed display mode 9
   bool cursorVisible = false;
   bool finished = false;
 };

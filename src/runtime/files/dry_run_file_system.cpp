@@ -49,6 +49,18 @@ SysResult<std::size_t> DryRunFileSystem::write(int, const char*, std::size_t) {
   return {0, EBADF};
 }
 
+SysResult<std::size_t> DryRunFileSystem::writeAt(int, const char*, std::size_t, std::int64_t) {
+  return {0, EBADF};
+}
+
+int DryRunFileSystem::reserve(int, std::int64_t) {
+  return EBADF;
+}
+
+std::optional<std::int64_t> DryRunFileSystem::fileSizeLimit() {
+  return inner_.fileSizeLimit();
+}
+
 SysResult<std::int64_t> DryRunFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
   // Empty and standing at byte 0, so every base is 0.
   if (imagined(fd))

@@ -2,7 +2,7 @@
 /// disk changes. Existing files are opened for reading (one that may only be written,
 /// for writing, and never written); a creation is answered as the system would answer
 /// it and, where it would succeed, with a handle to an empty file that exists nowhere.
-/// Every write and cut is refused with EBADF.
+/// Every write, block reservation and cut is refused with EBADF.
 #pragma once
 
 #include <set>
@@ -18,6 +18,10 @@ class DryRunFileSystem : public FileSystem {
   SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
+  SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
+                                 std::int64_t offset) override;
+  int reserve(int fd, std::int64_t length) override;
+  std::optional<std::int64_t> fileSizeLimit() override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
   int truncate(int fd, std::int64_t length) override;

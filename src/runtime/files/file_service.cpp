@@ -364,34 +364,108 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   return data;
 }
 
-void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLocation where) {
+namespace {
+
+/// A write refused because the file was opened read-only reports as a refusal, not as an
+/// internal failure.
+[[noreturn]] void raiseWriteError(const OpenFile& file, int errnum, SourceLocation where) {
+  if (errnum == EBADF && file.access == AccessMode::ReadOnly) {
+    raiseOn(error::accessRefused, file.path, "may be read but not written", where);
+  }
+  raiseForErrno(errnum, file.path, where, true);
+}
+
+/// All of `data`, a short write continued where it stopped and EINTR retried: from byte
+/// `from` by positioned writes, or at the current position when `from` is nullopt. A file
+/// with no positions (a pipe, a terminal) takes plain writes. 61 once the disk takes no more.
+void writeAll(FileSystem& fileSystem, const OpenFile& file, const ByteString& data,
+              std::optional<std::int64_t> from, SourceLocation where) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const char* next = data.data() + done;
+    const std::size_t left = data.size() - done;
+    const auto put =
+        from ? fileSystem.writeAt(file.handle, next, left, *from + static_cast<std::int64_t>(done))
+             : fileSystem.write(file.handle, next, left);
+    if (put.error == ESPIPE && from && done == 0) {
+      from.reset();
+      continue;
+    }
+    if (put.error == EINTR) continue;
+    if (!put.ok()) raiseWriteError(file, put.error, where);
+    if (put.value == 0) raiseOn(error::diskFull, file.path, "no space left on device", where);
+    done += put.value;
+  }
+}
+
+}  // namespace
+
+OpenFile& FileService::binaryFile(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->mode != FileMode::Binary) raiseOn(error::wrongFileMode, file->path, {}, where);
-  auto failWith = [&](int errnum) {
-    if (errnum == EBADF && file->access == AccessMode::ReadOnly) {
-      raiseOn(error::accessRefused, file->path, "may be read but not written", where);
-    }
-    raiseForErrno(errnum, file->path, where, true);
-  };
+  return *file;
+}
 
+void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
   if (data.empty()) {
-    if (isCharacterDevice(fileSystem_, *file, where)) return;
-    const auto position = fileSystem_.seek(file->handle, 0, SeekFrom::current);
-    if (!position.ok()) failWith(position.error);
-    if (const int cut = fileSystem_.truncate(file->handle, position.value); cut != 0) {
-      failWith(cut);
+    if (isCharacterDevice(fileSystem_, file, where)) return;
+    const auto position = fileSystem_.seek(file.handle, 0, SeekFrom::current);
+    if (!position.ok()) raiseWriteError(file, position.error, where);
+    if (const int cut = fileSystem_.truncate(file.handle, position.value); cut != 0) {
+      raiseWriteError(file, cut, where);
     }
     return;
   }
+  writeAll(fileSystem_, file, data, std::nullopt, where);
+}
 
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const auto put = fileSystem_.write(file->handle, data.data() + done, data.size() - done);
-    if (put.error == EINTR) continue;
-    if (!put.ok()) failWith(put.error);
-    if (put.value == 0) raiseOn(error::diskFull, file->path, "no space left on device", where);
-    done += put.value;
+void FileService::writeFromStart(FileNumber number, const ByteString& data, SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
+  if (data.empty()) {
+    if (isCharacterDevice(fileSystem_, file, where)) return;
+    if (const int cut = fileSystem_.truncate(file.handle, 0); cut != 0) {
+      raiseWriteError(file, cut, where);
+    }
+    return;
+  }
+  writeAll(fileSystem_, file, data, 0, where);
+}
+
+std::optional<std::int64_t> FileService::fileSizeLimit() {
+  return fileSystem_.fileSizeLimit();
+}
+
+void FileService::requireWithinLimit(FileNumber number, std::int64_t length,
+                                     std::optional<std::int64_t> limit, SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
+  if (!limit || length <= *limit) return;
+  // Asked only past the limit, so an update under no limit costs no call.
+  const auto status = fileSystem_.fstat(file.handle);
+  if (!status.ok()) raiseForErrno(status.error, file.path, where);
+  if (status.value.kind == FileStatus::Kind::regular) {
+    raiseOn(error::diskFull, file.path, "the write would pass the file-size limit", where);
+  }
+}
+
+void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
+  if (length <= 0) return;
+  for (;;) {
+    const int failed = fileSystem_.reserve(file.handle, length);
+    switch (failed) {
+      case 0:
+      case EOPNOTSUPP:  // the file system cannot: the write goes on as it would without
+      case ENOSYS:
+      case ENODEV:  // a device or a pipe: nothing to reserve
+      case ESPIPE:
+        return;
+      case EINTR:
+        continue;
+      default:
+        raiseWriteError(file, failed, where);
+    }
   }
 }
 

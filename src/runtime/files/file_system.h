@@ -43,6 +43,15 @@ class FileSystem {
   virtual SysResult<int> open(const std::string& path, OpenAccess access, bool create) = 0;
   virtual SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) = 0;
   virtual SysResult<std::size_t> write(int fd, const char* data, std::size_t count) = 0;
+  /// pwrite(2): at `offset`, the file position left where it was.
+  virtual SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
+                                         std::int64_t offset) = 0;
+  /// fallocate(2) with FALLOC_FL_KEEP_SIZE over bytes [0, length): blocks allocated, the
+  /// length unchanged; 0 or errno.
+  virtual int reserve(int fd, std::int64_t length) = 0;
+  /// getrlimit(2) RLIMIT_FSIZE, the soft limit: no write may end past it; nullopt when
+  /// there is none.
+  virtual std::optional<std::int64_t> fileSizeLimit() = 0;
   /// lseek(2); the new position.
   virtual SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) = 0;
   virtual SysResult<FileStatus> fstat(int fd) = 0;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,25 @@ SysResult<std::size_t> PosixFileSystem::write(int fd, const char* data, std::siz
   const ssize_t put = ::write(fd, data, count);
   if (put < 0) return {0, errno};
   return {static_cast<std::size_t>(put), 0};
+}
+
+SysResult<std::size_t> PosixFileSystem::writeAt(int fd, const char* data, std::size_t count,
+                                                std::int64_t offset) {
+  const ssize_t put = ::pwrite(fd, data, count, static_cast<off_t>(offset));
+  if (put < 0) return {0, errno};
+  return {static_cast<std::size_t>(put), 0};
+}
+
+int PosixFileSystem::reserve(int fd, std::int64_t length) {
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+std::optional<std::int64_t> PosixFileSystem::fileSizeLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(limit.rlim_cur);
 }
 
 SysResult<std::int64_t> PosixFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
