@@ -25,6 +25,7 @@ struct Found {
   bool exists = false;
   bool link = false;
   bool placeMissing = false;  // a directory on the way, or the drive, is not there
+  bool folder = false;
   std::int64_t size = 0;
   std::string native;    // where it is, or where a creation would put it
   std::string identity;  // equal for two paths that lead to one file
@@ -49,6 +50,7 @@ Found lookUp(FileSystem& fileSystem, const ByteString& path) {
   const auto status = fileSystem.stat(found.native);
   if (!status.ok()) return found;
   found.exists = true;
+  found.folder = status.value.kind == FileStatus::Kind::directory;
   // The file service gives a device no length.
   found.size = status.value.kind == FileStatus::Kind::characterDevice ? 0 : status.value.size;
   found.identity =
@@ -113,6 +115,10 @@ void printTemplateLine(std::ostream& out, const Entry& entry) {
       out << "(a start creates it empty"
           << (templateBytes == 0 ? ")\n" : ", so the problem screen follows)\n");
     }
+    return;
+  }
+  if (entry.copy.folder) {
+    out << "a folder; no file can be stamped there\n";
     return;
   }
   out << counted(entry.copy.size, "byte", "bytes") << "; ";
@@ -206,8 +212,11 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
     if (log != nullptr) log->write(errorDiagnosticText(raised));
     status = raised.code();
   } catch (const std::bad_alloc&) {
-    out << "verdict: a start would end with Error " << error::outOfMemory << '\n'
-        << errorReportText(error::outOfMemory, 0) << '\n';
+    const ByteString report = errorReportText(error::outOfMemory, 0);
+    out << "verdict: a start would end with Error " << error::outOfMemory << " ("
+        << errorMeaning(error::outOfMemory) << ")\n"
+        << report << '\n';
+    if (log != nullptr) log->write(report + ": " + errorMeaning(error::outOfMemory));
     status = error::outOfMemory;
   }
   try {
