@@ -20,6 +20,10 @@ namespace bbstime {
 
 namespace {
 
+// Keys that keep coming are taken one per pass, at most this often: a flood on
+// standard input costs a bounded share of a processor.
+constexpr std::chrono::milliseconds keyPassSpacing(10);
+
 /// Enough for a full template set and its stamped texts, asked for before anything
 /// else happens.
 constexpr std::size_t requiredMemory = 8u << 20;
@@ -34,7 +38,7 @@ class NoView : public ConsoleView {
 class NoKeys : public KeySource {
  public:
   ByteString pollKey() override { return {}; }
-  void waitForKey(int) override {}
+  void waitForEvent(const WaitLimit&) override {}
   bool inputEnded() const override { return true; }
 };
 
@@ -109,7 +113,8 @@ void runClockLoop(ProgramState& state, Services& services) {
   Console& console = services.console;
   for (;;) {
     if (stopRequested()) endProgram(exitStatus::normal);
-    FormattedTime now = formatTimeText(services.clock, state.settings.timeFormat);
+    const ClockReading reading = services.clock.now();
+    FormattedTime now = formatTimeText(reading, state.settings.timeFormat);
     state.timeText = std::move(now.timeText);
     state.minuteText = std::move(now.minuteText);
     state.keyText = console.pollKey();
@@ -120,9 +125,12 @@ void runClockLoop(ProgramState& state, Services& services) {
                services.files);
     }
     console.flush();
-    // Passes only differ when the clock's hundredths do, so waiting for the next one
-    // (or a key) changes nothing anyone can see and keeps the processor free.
-    console.waitForKey(services.clock.millisecondsToNextHundredth());
+    // Until a key, a signal, a clock step or the moment the time text can change, a
+    // pass would show and write exactly what this one did.
+    WaitLimit limit;
+    limit.timeout = untilTimeTextCanChange(reading);
+    if (!state.keyText.empty()) limit.keyHoldOff = keyPassSpacing;
+    console.waitForEvent(limit);
   }
 }
 
@@ -163,7 +171,6 @@ int runProgram(RunMode mode) {
     log.diagnostics().write("Program too big: the memory it needs cannot be had");
     return exitStatus::programTooBig;
   }
-  SignalHandlers signals;
   SystemClock clock;
   PosixFileSystem fileSystem;
   FileService files(fileSystem);

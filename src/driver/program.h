@@ -42,6 +42,7 @@ struct Services {
 };
 
 /// The whole program on the real terminal, clock and file system; the exit status.
+/// takeSignals has run before it.
 /// RunMode::once takes no terminal: its console is shown nowhere.
 int runProgram(RunMode mode = RunMode::clock);
 /// The whole program on `services`: start-up, then the clock loop (RunMode::once: one

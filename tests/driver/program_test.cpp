@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,31 @@ TEST(ClockLoop, OnlyAltXEndsTheLoopAndEndsItBeforeTheLiveLine) {
   EXPECT_EQ(t.text(17, 30, 50), "Actual Time: 02:35 PM");
   EXPECT_EQ(t.console.cell(17, 30).attribute, 0x0D);
   EXPECT_EQ(t.text(18, 30, 50), "Screen Time: 02:35 PM");
-  EXPECT_EQ(t.keys.waits, 3);  // each finished pass waits for the next hundredth
+  EXPECT_EQ(t.keys.waits, 3);
+}
+
+TEST(ClockLoop, WaitsUntilTheTextCanChangeAndPacesKeyPasses) {
+  TestMachine machine({at(14, 35, 10), at(14, 35, 59, 50), at(14, 36, 0, 0)});
+  TestConsole& t = machine.t;
+  Services& services = machine.services;
+  ProgramState state;
+  state.settings.interval = "ONE";
+  std::vector<WaitLimit> waits;
+  t.keys.onWait = [&](const WaitLimit& limit) { waits.push_back(limit); };
+  t.keys.beforePoll = [&](int poll) {
+    if (poll == 2) t.keys.push("a");
+    if (poll == 4) t.keys.push(altX);
+  };
+  EXPECT_THROW(runClockLoop(state, services), ProgramEnd);
+  ASSERT_EQ(waits.size(), 3U);
+  using std::chrono::milliseconds;
+  EXPECT_EQ(waits[0].timeout, milliseconds(49'500));
+  EXPECT_EQ(waits[0].keyHoldOff, milliseconds(0));
+  // The pass that took a key: the next key waits its turn, the clock does not.
+  EXPECT_EQ(waits[1].timeout, milliseconds(500));
+  EXPECT_EQ(waits[1].keyHoldOff, milliseconds(10));
+  EXPECT_EQ(waits[2].timeout, milliseconds(59'500));
+  EXPECT_EQ(waits[2].keyHoldOff, milliseconds(0));
 }
 
 TEST(ClockLoop, ATerminationSignalEndsAtThePassBoundary) {

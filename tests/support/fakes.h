@@ -53,12 +53,19 @@ class ScriptedKeys : public KeySource {
     keys_.pop_front();
     return key;
   }
-  void waitForKey(int) override { ++waits; }
+  void waitForEvent(const WaitLimit& limit) override {
+    ++waits;
+    lastWait = limit;
+    if (onWait) onWait(limit);
+  }
   bool inputEnded() const override { return ended && keys_.empty(); }
 
   bool ended = false;
   int polls = 0;
   int waits = 0;
+  WaitLimit lastWait;
+  /// Called at each wait, after it was counted.
+  std::function<void(const WaitLimit&)> onWait;
   /// Called with the poll's number (from 1) before it answers; may push keys.
   std::function<void(int)> beforePoll;
 
@@ -80,7 +87,6 @@ class ScriptedClock : public Clock {
     if (next_ < readings_.size()) return readings_[next_++];
     return readings_.back();
   }
-  int millisecondsToNextHundredth() override { return 10; }
 
   int reads = 0;
 
