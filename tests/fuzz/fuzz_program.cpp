@@ -1,6 +1,9 @@
 // The whole program: runProgram on an in-memory file system with a TIME.INI, templates
-// and copies drawn from the input, a scripted clock, scripted keys, now and then a
-// termination signal, a file-size limit or one failing system call. However it ends:
+// and copies drawn from the input, and a simulated machine behind the clock and the
+// keys: each wait moves simulated time on to what ends it (its timeout, a key after the
+// hold-off, a step of the system clock, a termination signal, or an early wake-up).
+// Now and then a file-size limit or one failing system call. Every wait is ended by
+// something and lasts a while (no spinning). However it ends:
 // with 0, 1 or a documented code and its report line; no template changed; every copy
 // that was there keeps its length and holds one time text; nothing created but copies
 // and LOGIN.SCR; nothing left open.
@@ -10,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -42,6 +47,97 @@ const std::set<int> documentedCodes = {
     error::permissionDenied,    error::driveNotReady,   error::mediaFailure,
     error::renameAcrossDevices, error::accessRefused,   error::pathNotFound,
     error::memoryDamaged};
+
+using Nanos = std::int64_t;
+constexpr Nanos millisecond = 1'000'000;
+constexpr Nanos second = 1000 * millisecond;
+constexpr Nanos day = 86'400 * second;
+constexpr Nanos never = std::numeric_limits<Nanos>::max();
+
+/// Simulated time behind the clock and the key source, with events from the input.
+class SimulatedMachine : public Clock, public KeySource {
+ public:
+  enum class Kind { key, clockStep, stop, wakeUp };
+  struct Event {
+    Nanos at;
+    Kind kind;
+    ByteString key;  // key
+    Nanos step = 0;  // clockStep: how far the system clock is set
+  };
+
+  Nanos now_ = 0;             // simulated time since the start
+  Nanos clockOffset = 0;      // the local time of day at time 0, and the steps since
+  std::vector<Event> events;  // in time order
+  std::size_t nextEvent = 0;
+  std::deque<ByteString> due;  // keys that have arrived
+  int passes = 0;
+
+  ClockReading now() override {
+    const Nanos local = ((now_ + clockOffset) % day + day) % day;
+    ClockReading reading;
+    reading.hour = static_cast<int>(local / (3600 * second));
+    reading.minute = static_cast<int>(local / (60 * second) % 60);
+    reading.second = static_cast<int>(local / second % 60);
+    reading.hundredths = static_cast<int>(local % second / (10 * millisecond));
+    reading.nanoseconds = static_cast<int>(local % (10 * millisecond));
+    return reading;
+  }
+
+  ByteString pollKey() override {
+    ++passes;
+    FUZZ_CHECK(passes < 20000);  // far more than the events and minutes of any input
+    if (due.empty()) return {};
+    ByteString key = due.front();
+    due.pop_front();
+    return key;
+  }
+
+  void waitForEvent(const WaitLimit& limit) override {
+    if (limit.timeout) FUZZ_CHECK(limit.timeout->count() > 0);
+    FUZZ_CHECK(limit.keyHoldOff.count() >= 0);
+    const Nanos timeoutAt = limit.timeout ? now_ + limit.timeout->count() : never;
+    Nanos next = timeoutAt;
+    if (!due.empty()) next = std::min(next, now_ + limit.keyHoldOff.count());
+    for (std::size_t i = nextEvent; i < events.size(); ++i) {
+      const Event& event = events[i];
+      Nanos at = event.at;
+      if (event.kind == Kind::key) at = std::max(at, now_ + limit.keyHoldOff.count());
+      // A step of the clock ends only a wait for a time of day.
+      if (event.kind == Kind::clockStep && !limit.timeout) continue;
+      next = std::min(next, std::max(at, now_ + 1));
+      break;
+    }
+    FUZZ_CHECK(next != never);  // a wait that nothing would end
+    FUZZ_CHECK(next > now_);    // a wait that ends at once would spin
+    advanceTo(next);
+  }
+
+  bool inputEnded() const override {
+    return due.empty() && std::none_of(events.begin() + static_cast<long>(nextEvent), events.end(),
+                                       [](const Event& e) { return e.kind == Kind::key; });
+  }
+
+  /// Moves simulated time on to `time`, delivering the events due by then.
+  void advanceTo(Nanos time) {
+    now_ = time;
+    while (nextEvent < events.size() && events[nextEvent].at <= now_) {
+      const Event& event = events[nextEvent++];
+      switch (event.kind) {
+        case Kind::key:
+          due.push_back(event.key);
+          break;
+        case Kind::clockStep:
+          clockOffset += event.step;
+          break;
+        case Kind::stop:
+          setStopRequested(true);
+          break;
+        case Kind::wakeUp:
+          break;
+      }
+    }
+  }
+};
 
 template <class T, std::size_t N>
 const T& pick(FuzzedDataProvider& input, const T (&choices)[N]) {
@@ -107,41 +203,57 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        input.ConsumeIntegralInRange(1, 3));
   }
 
-  std::vector<ClockReading> readings;
-  const int readingCount = input.ConsumeIntegralInRange(1, 12);
-  for (int i = 0; i < readingCount; ++i) {
-    readings.push_back({input.ConsumeIntegralInRange(0, 23), input.ConsumeIntegralInRange(0, 59),
-                        input.ConsumeIntegralInRange(0, 59), input.ConsumeIntegralInRange(0, 99)});
-  }
-  testing::ScriptedClock clock(readings);
-  std::vector<std::string> keyScript;
-  const int keyCount = input.ConsumeIntegralInRange(0, 12);
-  for (int i = 0; i < keyCount; ++i) keyScript.push_back(input.ConsumeRandomLengthString(2));
-  const int stopAtPoll = input.ConsumeBool() ? input.ConsumeIntegralInRange(1, 20) : 0;
-
-  testing::TestConsole t;
-  t.keys.ended = true;  // the problem screen ends when the keys run out
-  t.keys.beforePoll = [&](int poll) {
-    if (poll == stopAtPoll) setStopRequested(true);
-    if (poll <= static_cast<int>(keyScript.size())) {
-      if (!keyScript[poll - 1].empty()) t.keys.push(keyScript[poll - 1]);
-    } else if (poll > 40 || poll > static_cast<int>(keyScript.size()) + 8) {
-      t.keys.push(testing::altX);
+  const bool once = input.ConsumeIntegralInRange(0, 3) == 0;  // --once: one stamping, the end
+  SimulatedMachine machine;
+  machine.clockOffset = input.ConsumeIntegralInRange<Nanos>(0, day - 1);
+  Nanos at = 0;
+  const int eventCount = input.ConsumeIntegralInRange(0, 16);
+  for (int i = 0; i < eventCount; ++i) {
+    at += input.ConsumeIntegralInRange<Nanos>(0, 90 * second);
+    SimulatedMachine::Event event{at, SimulatedMachine::Kind::key, {}, 0};
+    switch (input.ConsumeIntegralInRange(0, 5)) {
+      case 0:
+        event.kind = SimulatedMachine::Kind::clockStep;
+        event.step = input.ConsumeIntegralInRange<Nanos>(-3600 * second, 3600 * second);
+        break;
+      case 1:
+        event.kind = SimulatedMachine::Kind::stop;
+        break;
+      case 2:
+        event.kind = SimulatedMachine::Kind::wakeUp;
+        break;
+      default:
+        event.key = input.ConsumeRandomLengthString(2);
+        if (event.key.empty()) event.key = "k";
+        break;
     }
+    machine.events.push_back(event);
+  }
+  machine.events.push_back({at + 200 * second, SimulatedMachine::Kind::key, testing::altX, 0});
+  machine.advanceTo(0);
+
+  testing::RecordingView view;
+  Console console(view, machine);
+  auto rowText = [&](int row) {
+    ByteString text;
+    for (int column = 1; column <= gridColumns; ++column) {
+      text += static_cast<char>(console.cell(row, column).character);
+    }
+    return text;
   };
 
   setStopRequested(false);
   int status = -1;
   {
     FileService files(faulty);
-    Services services{t.console, clock, files};
-    status = runProgram(services);
+    Services services{console, machine, files};
+    status = runProgram(services, once ? RunMode::once : RunMode::clock);
   }
   setStopRequested(false);
 
   FUZZ_CHECK(status == 0 || status == 1 || documentedCodes.contains(status));
   if (status > 1) {
-    const ByteString row = t.text(t.console.cursorRow());
+    const ByteString row = rowText(console.cursorRow());
     FUZZ_CHECK(row.starts_with("Error" + reportNumberText(status) + " "));
   }
   FUZZ_CHECK(memory.openDescriptors() == 0);
