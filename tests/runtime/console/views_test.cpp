@@ -156,9 +156,8 @@ TEST(TerminalView, DisplayModeNineIsTheAlternateScreen) {
 
   t.console.restoreDisplay();
   t.console.flush();
-  EXPECT_EQ(sink.take(),
-            "\x1b[?1049l\x1b[0m\x1b[2J\x1b[H\x1b[?25l" + blankScreenDraw(true) + at(1, 1) +
-                "\x1b[?25h");
+  EXPECT_EQ(sink.take(), "\x1b[?1049l\x1b[0m\x1b[2J\x1b[H\x1b[?25l" + blankScreenDraw(true) +
+                             at(1, 1) + "\x1b[?25h");
   EXPECT_EQ(flags.alternateScreen, 0);
   t.console.finish();
   EXPECT_EQ(sink.take(), "\x1b[0m");  // cursor in column 1: no line end
