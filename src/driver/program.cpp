@@ -29,6 +29,7 @@ void runStartUp(ProgramState& state, Services& services) {
   state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = 1;
   console.clearScreen();
+  const KeptListings keptListings(services.files);
   state.settings = readSettings(services.files);
   state.templates = loadTemplates(services.files, state.settings);
   state.sizeMismatch = checkSizes(services.files, state.settings, state.templates);
