@@ -9,8 +9,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -29,9 +29,8 @@ constexpr std::size_t slotSpacing = 1600;  // 20 placeholders in each template
 const std::string oldText = "OLD-TIME";
 
 std::string copyName(int i) {
-  char name[16];
-  std::snprintf(name, sizeof name, "S%03d.SCR", i);
-  return name;
+  const std::string number = std::to_string(i);
+  return "S" + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number + ".SCR";
 }
 
 /// Template i: its number, then dots with a placeholder every 1600 bytes.
