@@ -8,8 +8,9 @@
 // time (from /proc/PID/schedstat, in nanoseconds) as a share of one core, the wake-ups
 // per second (voluntary context switches), peak RSS (VmHWM); the latency from each
 // hh:mm:59.50 to the last copy written (the program's own trace, BBSTIME_STAMP_TRACE)
-// against one raw write of the 100 copies; and the bytes the program wrote to the
-// terminal in each second.
+// against one raw write of the 100 copies; the bytes the program wrote to the
+// terminal in the seconds without a minute change; and, last, the share of a core
+// that a flood of keys on standard input costs.
 //
 // usage: bench_idle_cost [binary [seconds]]
 //   binary   default $BBSTIME_BINARY, else ./build/bbstime
@@ -174,6 +175,50 @@ std::string listed(const std::vector<double>& values) {
   std::ostringstream out;
   for (double v : values) out << ' ' << v;
   return out.str();
+}
+
+/// The program with keys that never stop coming on a pipe (as `yes | bbstime`) and
+/// its output on /dev/null: the share of one core it takes, after one second, over
+/// `seconds`.
+double floodShare(const std::string& binary, const fs::path& directory, int seconds) {
+  int keys[2];
+  if (pipe(keys) != 0) return -1;
+  const pid_t typist = fork();
+  if (typist == 0) {
+    close(keys[0]);
+    const std::string flood(4096, 'y');
+    while (write(keys[1], flood.data(), flood.size()) > 0) {
+    }
+    _exit(0);
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(keys[0], STDIN_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    close(keys[0]);
+    close(keys[1]);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    setenv("TZ", "UTC", 1);
+    unsetenv("BBSTIME_STAMP_TRACE");
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  close(keys[1]);
+  sleep(1);
+  const ProcessFigures before = readFigures(child);
+  const std::int64_t from = realNow();
+  sleep(static_cast<unsigned>(seconds));
+  const ProcessFigures after = readFigures(child);
+  const std::int64_t to = realNow();
+  kill(child, SIGTERM);
+  waitpid(child, nullptr, 0);
+  kill(typist, SIGTERM);
+  waitpid(typist, nullptr, 0);
+  return 100.0 * static_cast<double>(after.cpuNanos - before.cpuNanos) /
+         static_cast<double>(to - from);
 }
 
 }  // namespace
@@ -361,6 +406,9 @@ int main(int argc, char** argv) {
     std::printf("exit: killed by signal %d\n", WTERMSIG(status));
   std::printf("(started %.2f s before the window)\n",
               static_cast<double>(windowStart - start) / second);
+
+  std::printf("a flood of keys on a pipe (yes | bbstime): %.2f %% of one core\n",
+              floodShare(binary, scratch, 5));
 
   close(master);
   std::error_code ignored;
