@@ -1,15 +1,27 @@
-// How long one update of 100 full-size screens takes, against the bare cost of
-// writing the same bytes with open/pwrite/close; and how long start-up takes to
-// read, load and check those 100 screens.
-#include <benchmark/benchmark.h>
+// What one update of 100 full-size screens costs against the floor of the job: the same
+// stamped bytes, already made, written with one open, pwrite and close per copy. Both run
+// in turns in this one process, and the median of the per-turn ratios is printed, with the
+// allocations of one update and the peak resident memory before and after many updates.
+// Then the program's start-up on 100 screens against its start-up on one: the real binary,
+// ended by an Alt-X that waits on its input before it starts.
+//
+// usage: bench_stamp [repetitions [binary]]
+//   repetitions  default 31 (at least 15 are used)
+//   binary       default $BBSTIME_BINARY, else the bbstime built beside this benchmark
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,20 +33,32 @@
 #include "screens/stamping.h"
 #include "screens/templates.h"
 
-// The start-up figure needs the TIME.INI reader; it is measured once its source is in the tree.
-#if __has_include("config/settings.cpp")
-#define BBSTIME_BENCH_READ_SETTINGS 1
-#else
-#define BBSTIME_BENCH_READ_SETTINGS 0
-#endif
+// Every allocation of the process is counted, so that one update's can be read off.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
 
 namespace {
 
 using namespace bbstime;
+using Clock = std::chrono::steady_clock;
 
 constexpr int templateCount = 100;
 constexpr int placeholdersPerTemplate = 20;
 const ByteString outputPrefix = "OUT/";
+const ByteString times[2] = {"14:35   ", "14:36   "};
 
 class NullView : public ConsoleView {
  public:
@@ -71,51 +95,81 @@ ByteString templateName(int index) {
   return name;
 }
 
-/// A scratch directory, made the current one, holding TIME.INI, 100 templates and
-/// their stamped copies of the same length.
+/// A scratch directory holding TIME.INI, `count` templates and their stamped copies of
+/// the same length.
 class Workspace {
  public:
-  Workspace() : previous_(std::filesystem::current_path()) {
+  explicit Workspace(int count) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "bbstime-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::filesystem::create_directory(path_ / "OUT");
+    path = pattern;
+    std::filesystem::create_directory(path / "OUT");
     ByteString ini = "OUTPUT PATH\r\n" + outputPrefix +
                      "\r\nFORMAT\r\nMILITARY\r\nINTERVAL\r\nONE\r\nSCREENS\r\n";
-    for (int i = 0; i < templateCount; ++i) {
+    for (int i = 0; i < count; ++i) {
       Template item{templateName(i), templateContent(i)};
-      writeFile(path_ / item.name, item.content);
-      writeFile(path_ / "OUT" / item.name, item.content);
+      writeFile(path / item.name, item.content);
+      writeFile(path / "OUT" / item.name, item.content);
       settings.templateNames.push_back(item.name);
       templates.push_back(std::move(item));
       ini += templateName(i) + "\r\n";
     }
     ini += "[END]\r\n";
-    writeFile(path_ / "TIME.INI", ini);
+    writeFile(path / "TIME.INI", ini);
+    writeFile(path / "LOGIN.SCR", "");
     settings.outputPrefix = outputPrefix;
     settings.timeFormat = "MILITARY";
     settings.interval = "ONE";
-    std::filesystem::current_path(path_);
   }
   ~Workspace() {
     std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(path, ignored);
   }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
 
+  std::filesystem::path path;
   Settings settings;
   TemplateSet templates;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
 };
 
-const ByteString times[2] = {"14:35   ", "14:36   "};
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
-void BM_StampAll(benchmark::State& state) {
-  Workspace workspace;
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+/// VmHWM of this process, in kB.
+long peakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+/// The floor: one open, pwrite and close per copy of bytes made beforehand.
+void writeRaw(const std::vector<std::string>& paths, const std::vector<ByteString>& buffers) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const int fd = ::open(paths[i].c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("open failed: " + paths[i]);
+    const ByteString& data = buffers[i];
+    if (::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size())) {
+      throw std::runtime_error("pwrite failed: " + paths[i]);
+    }
+    ::close(fd);
+  }
+}
+
+void benchStamping(int repetitions) {
+  Workspace workspace(templateCount);
+  std::filesystem::current_path(workspace.path);
   PosixFileSystem fileSystem;
   FileService files(fileSystem);
   NullView view;
@@ -123,144 +177,137 @@ void BM_StampAll(benchmark::State& state) {
   Console console(view, keys);
   console.startConsole();
   ByteString lastStamped;
-  int turn = 0;
-  for (auto _ : state) {
-    stampAll(times[turn ^= 1], workspace.settings, workspace.templates, lastStamped, console,
-             files);
-  }
-  state.SetBytesProcessed(state.iterations() * templateCount * maxTemplateBytes);
-}
-BENCHMARK(BM_StampAll)->Unit(benchmark::kMillisecond);
 
-/// The floor: the same stamped bytes, already made, written with one open, pwrite and
-/// close per copy.
-void BM_WriteBaseline(benchmark::State& state) {
-  Workspace workspace;
-  std::vector<ByteString> buffers[2];
   std::vector<std::string> paths;
-  for (const Template& item : workspace.templates) {
-    paths.push_back(stampedPath(outputPrefix, item));
-    for (int t = 0; t < 2; ++t) buffers[t].push_back(stampTemplate(item, times[t]));
-  }
-  int turn = 0;
-  for (auto _ : state) {
-    turn ^= 1;
-    for (int i = 0; i < templateCount; ++i) {
-      const int fd = ::open(paths[i].c_str(), O_RDWR | O_CREAT, 0666);
-      if (fd < 0) {
-        state.SkipWithError("open failed");
-        return;
-      }
-      const ByteString& data = buffers[turn][i];
-      if (::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size())) {
-        state.SkipWithError("pwrite failed");
-      }
-      ::close(fd);
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * templateCount * maxTemplateBytes);
-}
-BENCHMARK(BM_WriteBaseline)->Unit(benchmark::kMillisecond);
-
-/// The in-memory share of an update: the 100 stamped texts, nothing written.
-void BM_StampTextsOnly(benchmark::State& state) {
-  Workspace workspace;
-  int turn = 0;
-  for (auto _ : state) {
-    turn ^= 1;
-    for (const Template& item : workspace.templates) {
-      benchmark::DoNotOptimize(stampTemplate(item, times[turn]));
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * templateCount * maxTemplateBytes);
-}
-BENCHMARK(BM_StampTextsOnly)->Unit(benchmark::kMillisecond);
-
-/// The file-service share of an update: prepared texts through openFile, writeBytes and
-/// closeFile.
-void BM_FileServiceWritesOnly(benchmark::State& state) {
-  Workspace workspace;
-  PosixFileSystem fileSystem;
-  FileService files(fileSystem);
   std::vector<ByteString> buffers[2];
-  std::vector<ByteString> paths;
   for (const Template& item : workspace.templates) {
-    paths.push_back(stampedPath(outputPrefix, item));
-    for (int t = 0; t < 2; ++t) buffers[t].push_back(stampTemplate(item, times[t]));
-  }
-  int turn = 0;
-  for (auto _ : state) {
-    turn ^= 1;
-    for (int i = 0; i < templateCount; ++i) {
-      files.openFile(paths[i], FileMode::Binary, primaryNumber, screenRecordLength);
-      files.writeBytes(primaryNumber, buffers[turn][i]);
-      files.closeFile(primaryNumber);
+    paths.push_back(outputPrefix + item.name);
+    for (int t = 0; t < 2; ++t) {
+      Template stamped = item;
+      fillSlots(stamped, times[t]);
+      buffers[t].push_back(stamped.content);
     }
   }
-  state.SetBytesProcessed(state.iterations() * templateCount * maxTemplateBytes);
-}
-BENCHMARK(BM_FileServiceWritesOnly)->Unit(benchmark::kMillisecond);
 
-/// Start-up without TIME.INI: loading the 100 templates and checking the copies.
-void BM_LoadAndCheck(benchmark::State& state) {
-  Workspace workspace;
-  PosixFileSystem fileSystem;
-  for (auto _ : state) {
-    FileService files(fileSystem);
-    const TemplateSet set = loadTemplates(files, workspace.settings);
-    if (checkSizes(files, workspace.settings, set) != 0) state.SkipWithError("size mismatch");
-  }
-}
-BENCHMARK(BM_LoadAndCheck)->Unit(benchmark::kMillisecond);
+  // The first update of a run reserves every copy's blocks; the updates measured are the
+  // ones that follow, as on a running board.
+  stampAll(times[0], workspace.settings, workspace.templates, lastStamped, console, files);
+  writeRaw(paths, buffers[1]);
+  const long peakBefore = peakResidentKb();
+  const long allocationsBefore = allocations.load();
+  stampAll(times[1], workspace.settings, workspace.templates, lastStamped, console, files);
+  const long perUpdate = allocations.load() - allocationsBefore;
 
-#if BBSTIME_BENCH_READ_SETTINGS
-/// Start-up as the program does it: TIME.INI, then loading and checking.
-void BM_StartUp(benchmark::State& state) {
-  Workspace workspace;
-  PosixFileSystem fileSystem;
-  for (auto _ : state) {
-    FileService files(fileSystem);
-    const Settings settings = readSettings(files);
-    if (settings.templateNames.size() != templateCount) {
-      state.SkipWithError("TIME.INI not read as written");
-      return;
-    }
-    const TemplateSet set = loadTemplates(files, settings);
-    if (checkSizes(files, settings, set) != 0) state.SkipWithError("size mismatch");
-  }
-}
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
-#endif
-
-/// The console report, plus the time per iteration of each run for the final ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+  std::vector<double> stampSeconds, rawSeconds, ratios;
+  for (int r = 0; r < repetitions; ++r) {
+    const ByteString& time = times[r % 2];
+    double stampTime = 0, rawTime = 0;
+    // Which goes first alternates, so that neither always finds the other's dirty pages.
+    for (int half = 0; half < 2; ++half) {
+      const auto start = Clock::now();
+      if ((half == 0) == (r % 2 == 0)) {
+        stampAll(time, workspace.settings, workspace.templates, lastStamped, console, files);
+        stampTime = secondsSince(start);
+      } else {
+        writeRaw(paths, buffers[r % 2]);
+        rawTime = secondsSince(start);
       }
     }
+    stampSeconds.push_back(stampTime);
+    rawSeconds.push_back(rawTime);
+    ratios.push_back(stampTime / rawTime);
   }
-  std::map<std::string, double> seconds;
+  for (int r = 0; r < 1000; ++r) {
+    stampAll(times[r % 2], workspace.settings, workspace.templates, lastStamped, console, files);
+  }
+  const long peakAfter = peakResidentKb();
+  std::filesystem::current_path(workspace.path.parent_path());
+
+  std::printf("stamping of %d templates (%d bytes, %d placeholders), %d turns:\n", templateCount,
+              maxTemplateBytes, placeholdersPerTemplate, repetitions);
+  std::printf("  one update        median %8.3f ms\n", 1e3 * median(stampSeconds));
+  std::printf("  raw writes        median %8.3f ms\n", 1e3 * median(rawSeconds));
+  std::printf("  update / raw      median %8.3f   (goal at most 1.05)\n", median(ratios));
+  std::printf("  allocations in one update: %ld\n", perUpdate);
+  std::printf("  peak RSS before the turns %ld kB, after them and 1000 more updates %ld kB\n",
+              peakBefore, peakAfter);
+}
+
+struct StartUp {
+  double seconds;
+  long peakKb;
 };
+
+/// One run of the program in `directory`, its input a pipe that already holds Alt-X and
+/// its output going nowhere: from the fork to the end of the process.
+StartUp runOnce(const std::string& binary, const std::filesystem::path& directory) {
+  int input[2];
+  if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
+  if (::write(input[1], "\033x", 2) != 2) throw std::runtime_error("write failed");
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::dup2(input[0], STDIN_FILENO);
+    const int sink = ::open("/dev/null", O_WRONLY);
+    ::dup2(sink, STDOUT_FILENO);
+    ::dup2(sink, STDERR_FILENO);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait failed");
+  const double seconds = secondsSince(start);
+  ::close(input[1]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("the program did not end normally: status " + std::to_string(status));
+  }
+  return {seconds, usage.ru_maxrss};
+}
+
+void benchStartUp(const std::string& binary, int repetitions) {
+  Workspace one(1);
+  Workspace hundred(templateCount);
+  runOnce(binary, one.path);
+  runOnce(binary, hundred.path);
+  std::vector<double> oneSeconds, hundredSeconds, ratios;
+  long peakKb = 0;
+  for (int r = 0; r < repetitions; ++r) {
+    const bool oneFirst = r % 2 == 0;
+    const StartUp first = runOnce(binary, oneFirst ? one.path : hundred.path);
+    const StartUp second = runOnce(binary, oneFirst ? hundred.path : one.path);
+    const StartUp& small = oneFirst ? first : second;
+    const StartUp& big = oneFirst ? second : first;
+    oneSeconds.push_back(small.seconds);
+    hundredSeconds.push_back(big.seconds);
+    ratios.push_back(big.seconds / small.seconds);
+    peakKb = std::max(peakKb, big.peakKb);
+  }
+  std::printf("start-up to the first pass and the end, %d turns (%s):\n", repetitions,
+              binary.c_str());
+  std::printf("  1 template        median %8.3f ms\n", 1e3 * median(oneSeconds));
+  std::printf("  %d templates     median %8.3f ms\n", templateCount, 1e3 * median(hundredSeconds));
+  std::printf("  %d / 1           median %8.3f   (goal at most 2)\n", templateCount,
+              median(ratios));
+  std::printf("  peak RSS with %d templates: %ld kB\n", templateCount, peakKb);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const auto stamp = reporter.seconds.find("BM_StampAll");
-  const auto floor = reporter.seconds.find("BM_WriteBaseline");
-  if (stamp != reporter.seconds.end() && floor != reporter.seconds.end() && floor->second > 0) {
-    std::printf("stampAll / baseline = %.3f (target at most 1.3)\n", stamp->second / floor->second);
+  const int repetitions = std::max(15, argc > 1 ? std::atoi(argv[1]) : 31);
+  const char* fromEnv = std::getenv("BBSTIME_BINARY");
+  const std::string binary =
+      argc > 2 ? argv[2] : (fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : BBSTIME_BINARY_PATH);
+  try {
+    benchStamping(repetitions);
+    benchStartUp(binary, repetitions);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "bench_stamp: %s\n", failure.what());
+    return 1;
   }
-#if !BBSTIME_BENCH_READ_SETTINGS
-  std::printf("BM_StartUp not built: the TIME.INI reader is not in this tree\n");
-#endif
   return 0;
 }

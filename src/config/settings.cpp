@@ -158,7 +158,9 @@ Settings readSettings(FileService& files) {
 ByteString readItem(FileService& files, FileNumber number, SourceLocation where) {
   while (nextIs(files, number, blank, where)) files.takeByte(number, where);
   const auto next = files.peekByte(number, where);
-  if (!next || *next == endOfText) raiseError(error::noItemLeft, where);
+  if (!next || *next == endOfText) {
+    raiseError(error::noItemLeft, {files.pathOf(number), "ends before the items it needs"}, where);
+  }
   if (*next == quote) return readQuotedItem(files, number, where);
   return readUnquotedItem(files, number, where);
 }

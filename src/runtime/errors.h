@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 #include <source_location>
+#include <utility>
 
 #include "runtime/byte_string.h"
 
@@ -72,17 +73,27 @@ inline std::uint32_t errorLocation(const SourceLocation& where) {
   return where.line();
 }
 
+/// What went wrong, in words, and on which file, for the diagnostic line of a log.
+/// Either may be empty; the code and the location alone make the report.
+struct ErrorContext {
+  ByteString file;     // the path as the program was given it ("STAMPED\WELCOME.SCR")
+  ByteString problem;  // "no such file"
+};
+
 /// Thrown by raiseError; caught only by runProgram.
 class RaisedError : public std::exception {
  public:
-  RaisedError(ErrorCode code, std::uint32_t location) : code_(code), location_(location) {}
+  RaisedError(ErrorCode code, std::uint32_t location, ErrorContext context = {})
+      : code_(code), location_(location), context_(std::move(context)) {}
   ErrorCode code() const { return code_; }
   std::uint32_t location() const { return location_; }
+  const ErrorContext& context() const { return context_; }
   const char* what() const noexcept override { return "bbstime error"; }
 
  private:
   ErrorCode code_;
   std::uint32_t location_;
+  ErrorContext context_;
 };
 
 /// Thrown by endProgram; caught only by runProgram, which runs the closing steps.
@@ -99,6 +110,9 @@ class ProgramEnd : public std::exception {
 /// Reports `code` as raised by the call at `where`; never returns. Callers release
 /// nothing by hand: whatever they were building is simply not stored.
 [[noreturn]] void raiseError(ErrorCode code, SourceLocation where = SourceLocation::current());
+/// The same, telling a log which file and what went wrong.
+[[noreturn]] void raiseError(ErrorCode code, ErrorContext context,
+                             SourceLocation where = SourceLocation::current());
 
 /// Runs `allocate`, code that asks for memory, and gives what it returns. When the memory
 /// cannot be had, raises 7 as the call at `where`: this is where a failed allocation
@@ -125,5 +139,16 @@ ByteString reportNumberText(long long number);
 
 /// "Error" + number text, then " at pgm-ctr:" + number text when the location is known.
 ByteString errorReportText(ErrorCode code, std::uint32_t location);
+
+/// A few words on what a code means ("file not found"), for a raise that gave none.
+ByteString errorMeaning(ErrorCode code);
+
+/// What went wrong on which file, for a log: "TIME.INI: no such file"; the code's
+/// meaning alone when the raise named neither.
+ByteString errorProblemText(const RaisedError& raised);
+
+/// The report text, then ": " and the problem text:
+/// "Error 53 at pgm-ctr: 137: TIME.INI: no such file".
+ByteString errorDiagnosticText(const RaisedError& raised);
 
 }  // namespace bbstime

@@ -1,6 +1,8 @@
 #include "screens/stamping.h"
 
-#include <string_view>
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace bbstime {
 
@@ -12,15 +14,27 @@ constexpr int stampedTimeColour = 12;
 
 }  // namespace
 
-void stampAll(const ByteString& timeText, const Settings& settings, const TemplateSet& templates,
+void stampAll(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
               ByteString& lastStamped, Console& console, FileService& files) {
+  // The slots are the placeholder's width; the time formatter makes no other length.
+  if (timeText.size() != placeholderText.size()) raiseError(error::internalFailure);
   drawStampedTime(console, timeText);
   lastStamped = timeText;
-  for (const Template& item : templates) {
-    const ByteString stamped = stampTemplate(item, timeText);
-    files.openFile(stampedPath(settings.outputPrefix, item), FileMode::Binary, primaryNumber,
-                   screenRecordLength);
-    files.writeBytes(primaryNumber, stamped);
+  // A write that would pass the file-size limit is refused before it starts, not half done.
+  const std::optional<std::int64_t> sizeLimit = files.fileSizeLimit();
+  ByteString path;  // one buffer for every copy's path, grown at most once per name length
+  for (Template& item : templates) {
+    fillSlots(item, timeText);
+    path.assign(settings.outputPrefix).append(item.name);
+    const auto length = static_cast<std::int64_t>(item.content.size());
+    files.openFile(path, FileMode::Binary, primaryNumber, screenRecordLength);
+    files.requireWithinLimit(primaryNumber, length, sizeLimit);
+    // Once the blocks are allocated, overwriting them cannot find the disk full.
+    if (!item.copyReserved) {
+      files.reserveBlocks(primaryNumber, length);
+      item.copyReserved = true;
+    }
+    files.writeFromStart(primaryNumber, item.content);
     files.closeFile(primaryNumber);
   }
 }
@@ -33,39 +47,11 @@ void drawStampedTime(Console& console, const ByteString& timeText) {
   console.endLine();
 }
 
-ByteString stampTemplate(const Template& item, const ByteString& timeText) {
-  return replaceAll(item.content, placeholderText, timeText);
-}
-
-ByteString replaceAll(const ByteString& text, const ByteString& search,
-                      const ByteString& replacement, SourceLocation where) {
-  const std::string_view source(text);
-  const std::size_t searchLength = search.size();
-  if (searchLength == 0 || source.size() < searchLength) return text;
-
-  std::size_t occurrences = 0;
-  for (std::size_t at = source.find(search); at != std::string_view::npos;
-       at = source.find(search, at + searchLength)) {
-    ++occurrences;
+void fillSlots(Template& item, const ByteString& timeText) {
+  char* const content = item.content.data();
+  for (const std::uint32_t slot : item.slots) {
+    std::copy_n(timeText.data(), placeholderText.size(), content + slot);
   }
-  if (occurrences == 0) return text;
-
-  // Never negative: the occurrences do not overlap, so they fit inside the text.
-  const std::size_t length =
-      source.size() - occurrences * searchLength + occurrences * replacement.size();
-  requireTextLength(length, where);
-
-  ByteString result;
-  allocateOrRaise([&] { result.reserve(length); }, where);
-  std::size_t copied = 0;
-  for (std::size_t at = source.find(search); at != std::string_view::npos;
-       at = source.find(search, at + searchLength)) {
-    result.append(source, copied, at - copied);
-    result.append(replacement);
-    copied = at + searchLength;
-  }
-  result.append(source, copied);
-  return result;
 }
 
 }  // namespace bbstime

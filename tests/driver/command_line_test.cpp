@@ -12,6 +12,7 @@ namespace {
 
 struct Answer {
   std::optional<int> status;
+  RunMode mode = RunMode::clock;
   std::string out, err;
 };
 
@@ -19,20 +20,35 @@ Answer answer(std::vector<const char*> args) {
   args.insert(args.begin(), "bbstime");
   std::ostringstream out, err;
   Answer result;
-  result.status = handleCommandLine(static_cast<int>(args.size()), args.data(), out, err);
+  const CommandLine line = readCommandLine(static_cast<int>(args.size()), args.data(), out, err);
+  result.status = line.exitStatus;
+  result.mode = line.mode;
   result.out = out.str();
   result.err = err.str();
   return result;
 }
 
-TEST(CommandLine, NoArgumentRunsTheProgram) {
-  EXPECT_EQ(answer({}).status, std::nullopt);
+TEST(CommandLine, NoArgumentRunsTheClockAndTheOptionsTheirRuns) {
+  for (const auto& [args, mode] : std::vector<std::pair<std::vector<const char*>, RunMode>>{
+           {{}, RunMode::clock}, {{"--check"}, RunMode::check}, {{"--once"}, RunMode::once}}) {
+    const Answer run = answer(args);
+    EXPECT_EQ(run.status, std::nullopt);
+    EXPECT_EQ(run.mode, mode);
+    EXPECT_TRUE(run.out.empty() && run.err.empty());
+  }
 }
 
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   const Answer help = answer({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("usage: bbstime"), std::string::npos);
+  EXPECT_TRUE(help.out.starts_with("usage: bbstime [--check | --once | --help | --version]\n"));
+  for (const char* option : {"--check", "--once", "--help", "--version"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+  }
+  for (const char* status : {"0 ", "1 ", "2 ", "7 "}) {
+    EXPECT_NE(help.out.find(status), std::string::npos) << status;
+  }
+  EXPECT_TRUE(help.out.ends_with("man bbstime.\n"));
   EXPECT_TRUE(help.err.empty());
   const Answer version = answer({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -40,12 +56,18 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
 }
 
 TEST(CommandLine, AnythingElseIsAUsageErrorOnStandardError) {
-  for (const auto& args : std::vector<std::vector<const char*>>{
-           {"-h"}, {"TIME.INI"}, {"--help", "--version"}, {"--versions"}, {""}}) {
+  for (const auto& args : std::vector<std::vector<const char*>>{{"-h"},
+                                                                {"TIME.INI"},
+                                                                {"--help", "--version"},
+                                                                {"--versions"},
+                                                                {""},
+                                                                {"--check", "--once"},
+                                                                {"--once", "x"},
+                                                                {"-c"}}) {
     const Answer wrong = answer(args);
     EXPECT_EQ(wrong.status, 2);
     EXPECT_TRUE(wrong.out.empty());
-    EXPECT_EQ(wrong.err, "usage: bbstime [--help | --version]\n");
+    EXPECT_EQ(wrong.err, "usage: bbstime [--check | --once | --help | --version]\n");
   }
 }
 

@@ -23,5 +23,14 @@ TEST(ErrorReport, RaiseCarriesCodeAndCallerLine) {
   FAIL();
 }
 
+TEST(ErrorReport, DiagnosticTellsTheFileAndWhatWentWrong) {
+  const RaisedError onFile(53, 137, ErrorContext{"TIME.INI", "no such file"});
+  EXPECT_EQ(errorDiagnosticText(onFile), "Error 53 at pgm-ctr: 137: TIME.INI: no such file");
+  // A raise that named nothing falls back on the code's meaning.
+  EXPECT_EQ(errorDiagnosticText(RaisedError(15, 40)), "Error 15 at pgm-ctr: 40: text too long");
+  EXPECT_EQ(errorProblemText(RaisedError(76, 9, ErrorContext{"OUT\\A.SCR", ""})),
+            "OUT\\A.SCR: path not found");
+}
+
 }  // namespace
 }  // namespace bbstime

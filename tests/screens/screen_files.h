@@ -40,6 +40,15 @@ class LoggingFileSystem : public FaultyFileSystem {
     note("write " + pathOf_[fd]);
     return FaultyFileSystem::write(fd, data, count);
   }
+  SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
+                                 std::int64_t offset) override {
+    note("write " + pathOf_[fd]);
+    return FaultyFileSystem::writeAt(fd, data, count, offset);
+  }
+  int reserve(int fd, std::int64_t length) override {
+    note("reserve " + pathOf_[fd]);
+    return FaultyFileSystem::reserve(fd, length);
+  }
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override {
     if (from == SeekFrom::end) note("length " + pathOf_[fd]);
     return FaultyFileSystem::seek(fd, offset, from);

@@ -1,14 +1,21 @@
 #include "screens/stamping.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "screen_files.h"
 #include "support/fakes.h"
+#include "support/stamp_reference.h"
 
 namespace bbstime::testing {
 namespace {
@@ -20,8 +27,11 @@ class StampingTest : public ScreenFilesTest {
  protected:
   /// Loads the listed templates as start-up does.
   TemplateSet load(const Settings& settings) { return loadTemplates(files, settings); }
-  void stamp(const ByteString& time, const Settings& settings, const TemplateSet& set) {
+  void stamp(const ByteString& time, const Settings& settings, TemplateSet& set) {
     stampAll(time, settings, set, lastStamped, screen.console, files);
+  }
+  void stamp(const ByteString& time, const Settings& settings, TemplateSet&& set) {
+    stamp(time, settings, set);
   }
 
   TestConsole screen;
@@ -34,7 +44,7 @@ TEST_F(StampingTest, WritesEveryCopyWithThePlaceholdersReplaced) {
   dir.write("C.SCR", "no placeholder, 00:00 xx");
   dir.write("OUT/A.SCR", filler(31));
   const Settings settings = settingsFor("OUT/", {"A.SCR", "B.SCR", "C.SCR"});
-  const TemplateSet set = load(settings);
+  TemplateSet set = load(settings);
 
   stamp(pm, settings, set);
 
@@ -43,7 +53,7 @@ TEST_F(StampingTest, WritesEveryCopyWithThePlaceholdersReplaced) {
   EXPECT_EQ(dir.read("OUT/C.SCR"), "no placeholder, 00:00 xx");
   EXPECT_EQ(lastStamped, pm);
   EXPECT_EQ(screen.text(18, 30, 50), "Screen Time: 02:35 PM");
-  EXPECT_EQ(set[0].content, "Time: 00:00 XX, again 00:00 XX.");
+  EXPECT_EQ(set[0].slots, (std::vector<std::uint32_t>{6, 22}));
   EXPECT_FALSE(files.isOpen(primaryNumber));
 
   // Every update starts again from the template's placeholders.
@@ -62,7 +72,7 @@ TEST_F(StampingTest, LongTemplateWritesOnlyItsFirst32000BytesAndLeavesTheCopyTai
   oldCopy.replace(31996, 8, "01:15 AM");
   dir.write("OUT/BIG.SCR", oldCopy);
   const Settings settings = settingsFor("OUT/", {"BIG.SCR"});
-  const TemplateSet set = load(settings);
+  TemplateSet set = load(settings);
   ASSERT_EQ(checkSizes(files, settings, set), 0);
 
   stamp(pm, settings, set);
@@ -87,7 +97,7 @@ TEST_F(StampingTest, CopyDeletedWhileRunningIsRecreated) {
   dir.write("A.SCR", "at 00:00 XX");
   dir.write("OUT/A.SCR", "at 00:00 XX");
   const Settings settings = settingsFor("OUT/", {"A.SCR"});
-  const TemplateSet set = load(settings);
+  TemplateSet set = load(settings);
   stamp(pm, settings, set);
   std::filesystem::remove(dir / "OUT/A.SCR");
   stamp(later, settings, set);
@@ -98,7 +108,7 @@ TEST_F(StampingTest, TemplateEditedOnDiskWhileRunningIsNotPickedUp) {
   dir.write("A.SCR", "at 00:00 XX");
   const Settings settings = settingsFor("OUT/", {"A.SCR"});
   std::filesystem::create_directory(dir / "OUT");
-  const TemplateSet set = load(settings);
+  TemplateSet set = load(settings);
   dir.write("A.SCR", "edited 00:00 XX");
   stamp(pm, settings, set);
   EXPECT_EQ(dir.read("OUT/A.SCR"), "at 02:35 PM");
@@ -117,7 +127,7 @@ TEST_F(StampingTest, EmptyContentCutsTheCopyToZero) {
 TEST_F(StampingTest, EmptyPrefixOverwritesTheTemplateItselfAndStillStampsFromMemory) {
   dir.write("A.SCR", "now 00:00 XX");
   const Settings settings = settingsFor("", {"A.SCR"});
-  const TemplateSet set = load(settings);
+  TemplateSet set = load(settings);
   ASSERT_EQ(checkSizes(files, settings, set), 0);
   stamp(pm, settings, set);
   EXPECT_EQ(dir.read("A.SCR"), "now 02:35 PM");
@@ -127,7 +137,7 @@ TEST_F(StampingTest, EmptyPrefixOverwritesTheTemplateItselfAndStillStampsFromMem
 
 TEST_F(StampingTest, CountZeroOnlyDrawsTheLineAndSetsLastStamped) {
   const Settings settings = settingsFor("OUT/", {});
-  stamp(pm, settings, {});
+  stamp(pm, settings, TemplateSet{});
   EXPECT_EQ(lastStamped, pm);
   EXPECT_EQ(screen.text(18, 30, 50), "Screen Time: 02:35 PM");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -136,7 +146,7 @@ TEST_F(StampingTest, CountZeroOnlyDrawsTheLineAndSetsLastStamped) {
 TEST_F(StampingTest, CopyInMissingDirectoryRaises76AfterTheLineAndLastStamped) {
   dir.write("A.SCR", "00:00 XX");
   const Settings settings = settingsFor("NODIR/", {"A.SCR"});
-  const TemplateSet set = load(settings);
+  TemplateSet set = load(settings);
   EXPECT_EQ(raisedCode([&] { stamp(pm, settings, set); }), error::pathNotFound);
   EXPECT_EQ(lastStamped, pm);
   EXPECT_EQ(screen.text(18, 30, 50), "Screen Time: 02:35 PM");
@@ -150,7 +160,7 @@ TEST_F(StampingTest, CopyThatIsADirectoryFailsWithoutTouchingTheOthers) {
   dir.write("OUT/C.SCR", "c 01:00 AM");
   std::filesystem::create_directories(dir / "OUT/B.SCR");
   const Settings settings = settingsFor("OUT/", {"A.SCR", "B.SCR", "C.SCR"});
-  const TemplateSet set = load(settings);
+  TemplateSet set = load(settings);
   EXPECT_EQ(raisedCode([&] { stamp(pm, settings, set); }), error::accessRefused);
   EXPECT_EQ(dir.read("OUT/A.SCR"), "a 02:35 PM");
   EXPECT_EQ(dir.read("OUT/C.SCR"), "c 01:00 AM");
@@ -162,12 +172,21 @@ TEST_F(StampingTest, WritesTheCopiesOneAfterTheOtherAfterDrawingTheLine) {
   dir.write("B.SCR", "b 00:00 XX");
   std::filesystem::create_directory(dir / "OUT");
   const Settings settings = settingsFor("OUT/", {"A.SCR", "B.SCR"});
-  const TemplateSet set = load(settings);
+  TemplateSet set = load(settings);
   fileSystem.log.clear();
   stamp(pm, settings, set);
+  // One positioned write per copy; the blocks are reserved at the first write of the run.
+  EXPECT_EQ(fileSystem.log,
+            (std::vector<std::string>{"open OUT/A.SCR", "reserve OUT/A.SCR", "write OUT/A.SCR",
+                                      "close OUT/A.SCR", "open OUT/B.SCR", "reserve OUT/B.SCR",
+                                      "write OUT/B.SCR", "close OUT/B.SCR"}));
+  const int writes = fileSystem.calls(SysCall::write);
+  fileSystem.log.clear();
+  stamp(later, settings, set);
   EXPECT_EQ(fileSystem.log,
             (std::vector<std::string>{"open OUT/A.SCR", "write OUT/A.SCR", "close OUT/A.SCR",
                                       "open OUT/B.SCR", "write OUT/B.SCR", "close OUT/B.SCR"}));
+  EXPECT_EQ(fileSystem.calls(SysCall::write), writes + 2);
 }
 
 struct FailingWrite {
@@ -190,7 +209,7 @@ TEST_P(StampingFailure, LeavesNothingHalfDone) {
     dir.write("OUT/" + name, name + " at 01:00 AM");
   }
   const Settings settings = settingsFor("OUT/", names);
-  const TemplateSet set = load(settings);
+  TemplateSet set = load(settings);
   fileSystem.failCall(SysCall::write, fileSystem.calls(SysCall::write) + c.failingCopy, c.errnum);
 
   EXPECT_EQ(raisedCode([&] { stamp(pm, settings, set); }), c.expected);
@@ -208,6 +227,176 @@ INSTANTIATE_TEST_SUITE_P(KthCopy, StampingFailure,
                                            FailingWrite{2, EFBIG, error::diskFull},
                                            FailingWrite{3, EIO, error::mediaFailure},
                                            FailingWrite{4, EROFS, error::permissionDenied}));
+
+struct SlotCase {
+  const char* label;
+  ByteString content;
+};
+
+void PrintTo(const SlotCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+/// A full-size screen with `count` placeholders spread over it.
+ByteString spreadPlaceholders(std::size_t length, int count) {
+  ByteString content = filler(length);
+  const std::size_t spacing = length / static_cast<std::size_t>(count);
+  for (int p = 0; p < count; ++p) {
+    content.replace(static_cast<std::size_t>(p) * spacing + 37, placeholderText.size(),
+                    placeholderText);
+  }
+  return content;
+}
+
+class StampedBytes : public StampingTest, public ::testing::WithParamInterface<SlotCase> {};
+
+TEST_P(StampedBytes, CopyHoldsWhatTheTextBuildingPathWrote) {
+  const ByteString& whole = GetParam().content;
+  const ByteString oldCopy = filler(whole.size(), 'A');
+  dir.write("T.SCR", whole);
+  dir.write("OUT/T.SCR", oldCopy);
+  const Settings settings = settingsFor("OUT/", {"T.SCR"});
+  TemplateSet set = load(settings);
+  ASSERT_EQ(checkSizes(files, settings, set), 0);
+  const ByteString loaded = whole.substr(0, maxTemplateBytes);
+
+  // Again and again: each update overwrites the slots the one before filled.
+  for (const ByteString& time : {pm, later, ByteString("\0\xff:00 XX", 8), pm}) {
+    stamp(time, settings, set);
+    const ByteString expected = stampedText(loaded, time) + oldCopy.substr(loaded.size());
+    ASSERT_EQ(dir.read("OUT/T.SCR"), expected) << "after stamping " << time;
+  }
+  EXPECT_EQ(dir.read("T.SCR"), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, StampedBytes,
+    ::testing::Values(SlotCase{"at the start", placeholderText + filler(40)},
+                      SlotCase{"at the end", filler(40) + placeholderText},
+                      SlotCase{"only a placeholder", placeholderText},
+                      SlotCase{"next to each other", filler(3) + "00:00 XX00:00 XX" + filler(3)},
+                      SlotCase{"one byte short of overlapping", "00:00 X00:00 XX"},
+                      SlotCase{"two bytes short of overlapping", "00:00 00:00 XX"},
+                      SlotCase{"a zero before one", "000:00 XX0"}, SlotCase{"none", filler(50)},
+                      SlotCase{"32000 bytes with 20", spreadPlaceholders(maxTemplateBytes, 20)},
+                      SlotCase{"longer, the last loaded one ending at byte 32000",
+                               placeholderText + filler(31984) + placeholderText + placeholderText +
+                                   filler(9)},
+                      SlotCase{"longer, one across byte 32000",
+                               filler(31996) + placeholderText + filler(2000) + placeholderText}));
+
+class StampingLimits : public StampingTest {
+ protected:
+  /// Three copies of 20-byte templates, holding an older time.
+  void SetUp() override {
+    for (const ByteString& name : names) {
+      dir.write(name, name + " at 00:00 XX!!!");
+      dir.write("OUT/" + name, name + " at 01:00 AM!!!");
+    }
+    set = load(settings);
+  }
+  void expectCopies(int stamped) const {
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+      const ByteString time = i < stamped ? pm : ByteString("01:00 AM");
+      EXPECT_EQ(dir.read("OUT/" + names[i]), names[i] + " at " + time + "!!!") << names[i];
+    }
+  }
+
+  const std::vector<ByteString> names = {"A.SCR", "B.SCR", "C.SCR"};
+  const Settings settings = settingsFor("OUT/", names);
+  TemplateSet set;
+};
+
+TEST_F(StampingLimits, FileSizeLimitIsAskedOncePerStampingAndAWritePastItIsNotBegun) {
+  const int asked = fileSystem.calls(SysCall::fileSizeLimit);
+  fileSystem.setFileSizeLimit(20);  // exactly the length: allowed
+  stamp(pm, settings, set);
+  expectCopies(3);
+  EXPECT_EQ(fileSystem.calls(SysCall::fileSizeLimit), asked + 1);
+
+  dir.write("OUT/A.SCR", "A.SCR at 01:00 AM!!!");
+  dir.write("OUT/B.SCR", "B.SCR at 01:00 AM!!!");
+  dir.write("OUT/C.SCR", "C.SCR at 01:00 AM!!!");
+  fileSystem.setFileSizeLimit(19);
+  const int writes = fileSystem.calls(SysCall::write);
+  EXPECT_EQ(raisedCode([&] { stamp(pm, settings, set); }), error::diskFull);
+  EXPECT_EQ(fileSystem.calls(SysCall::write), writes);
+  expectCopies(0);
+  EXPECT_EQ(fileSystem.calls(SysCall::fileSizeLimit), asked + 2);
+}
+
+struct ReserveFault {
+  int errnum;
+  ErrorCode expected;  // 0: the copies are stamped all the same
+};
+
+void PrintTo(const ReserveFault& c, std::ostream* out) {
+  *out << "errno " << c.errnum;
+}
+
+class ReserveFailure : public StampingLimits, public ::testing::WithParamInterface<ReserveFault> {};
+
+TEST_P(ReserveFailure, OfTheSecondCopyStopsBeforeItsFirstByteOrIsPassedBy) {
+  const ReserveFault& c = GetParam();
+  fileSystem.failCall(SysCall::reserve, fileSystem.calls(SysCall::reserve) + 2, c.errnum);
+  EXPECT_EQ(raisedCode([&] { stamp(pm, settings, set); }), c.expected);
+  expectCopies(c.expected == 0 ? 3 : 1);
+  for (const ByteString& name : names) {
+    EXPECT_EQ(std::filesystem::file_size(dir / ("OUT/" + name)), 20u) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Errnos, ReserveFailure,
+                         ::testing::Values(ReserveFault{ENOSPC, error::diskFull},
+                                           ReserveFault{EDQUOT, error::diskFull},
+                                           ReserveFault{EIO, error::mediaFailure},
+                                           ReserveFault{EOPNOTSUPP, 0}, ReserveFault{ENODEV, 0},
+                                           ReserveFault{EINTR, 0}));
+
+TEST_F(StampingLimits, ReservesEachCopyOnceAndAgainAfterAFailedReservation) {
+  fileSystem.failNext(SysCall::reserve, ENOSPC);
+  const int reserved = fileSystem.calls(SysCall::reserve);
+  EXPECT_EQ(raisedCode([&] { stamp(pm, settings, set); }), error::diskFull);
+  files.closeAllFiles();  // as the end of the program does after a failure
+  stamp(later, settings, set);
+  stamp(pm, settings, set);
+  // The failed one, then once for each of the three copies.
+  EXPECT_EQ(fileSystem.calls(SysCall::reserve), reserved + 4);
+  expectCopies(3);
+}
+
+/// What a real file-size limit does to a stamping, in a child process so that the limit
+/// does not reach the test run: the child's status is the raised code.
+TEST_F(StampingLimits, RealFileSizeLimitFailsTheCopyWithoutTouchingIt) {
+  const ByteString big = spreadPlaceholders(maxTemplateBytes, 20);
+  const ByteString oldCopy = filler(maxTemplateBytes, 'A');
+  dir.write("BIG.SCR", big);
+  dir.write("OUT/BIG.SCR", oldCopy);
+  const Settings bigSettings = settingsFor("OUT/", {"BIG.SCR"});
+  TemplateSet bigSet = load(bigSettings);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit { 16384, 16384 };
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(100);
+    ::_exit(raisedCode([&] { stamp(pm, bigSettings, bigSet); }));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), error::diskFull);
+  EXPECT_EQ(dir.read("OUT/BIG.SCR"), oldCopy);
+}
+
+TEST_F(StampingLimits, DeviceThatCannotReserveStillTakesTheWrite) {
+  // /dev/full has no blocks to reserve; its write reports the full disk as ever.
+  dir.write("FULL", placeholderText);
+  const Settings deviceSettings = settingsFor("/dev/", {"FULL"});
+  TemplateSet deviceSet = load(deviceSettings);
+  EXPECT_EQ(raisedCode([&] { stamp(pm, deviceSettings, deviceSet); }), error::diskFull);
+}
 
 TEST(DrawStampedTime, FillsRow18FromColumn30InLightRed) {
   TestConsole screen;

@@ -37,6 +37,25 @@ SysResult<std::size_t> FaultyFileSystem::write(int fd, const char* data, std::si
   return inner_.write(fd, data, count);
 }
 
+SysResult<std::size_t> FaultyFileSystem::writeAt(int fd, const char* data, std::size_t count,
+                                                 std::int64_t offset) {
+  if (const int e = injected(SysCall::write)) return {0, e};
+  const auto cut = shortWrites_.find(calls(SysCall::write));
+  if (cut != shortWrites_.end() && cut->second < count) count = cut->second;
+  return inner_.writeAt(fd, data, count, offset);
+}
+
+int FaultyFileSystem::reserve(int fd, std::int64_t length) {
+  if (const int e = injected(SysCall::reserve)) return e;
+  return inner_.reserve(fd, length);
+}
+
+std::optional<std::int64_t> FaultyFileSystem::fileSizeLimit() {
+  injected(SysCall::fileSizeLimit);  // counted only: the call has no errno to fail with
+  if (limit_) return *limit_;
+  return inner_.fileSizeLimit();
+}
+
 SysResult<std::int64_t> FaultyFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
   if (const int e = injected(SysCall::seek)) return {0, e};
   return inner_.seek(fd, offset, from);
@@ -68,6 +87,16 @@ SysResult<std::vector<std::string>> FaultyFileSystem::listDirectory(const std::s
 SysResult<FileStatus> FaultyFileSystem::stat(const std::string& path) {
   if (const int e = injected(SysCall::stat)) return {{}, e};
   return inner_.stat(path);
+}
+
+SysResult<FileStatus> FaultyFileSystem::linkStatus(const std::string& path) {
+  if (const int e = injected(SysCall::linkStatus)) return {{}, e};
+  return inner_.linkStatus(path);
+}
+
+int FaultyFileSystem::creationRefusal(const std::string& directory) {
+  if (const int e = injected(SysCall::creationRefusal)) return e;
+  return inner_.creationRefusal(directory);
 }
 
 std::optional<std::string> FaultyFileSystem::environment(const std::string& name) {

@@ -5,13 +5,29 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "runtime/files/file_system.h"
 
 namespace bbstime::testing {
 
-enum class SysCall { open, read, write, seek, fstat, truncate, close, listDirectory, stat, count };
+enum class SysCall {
+  open,
+  read,
+  write,
+  reserve,
+  fileSizeLimit,
+  seek,
+  fstat,
+  truncate,
+  close,
+  listDirectory,
+  stat,
+  linkStatus,
+  creationRefusal,
+  count
+};
 
 class FaultyFileSystem : public FileSystem {
  public:
@@ -23,18 +39,28 @@ class FaultyFileSystem : public FileSystem {
   void failNext(SysCall call, int errnum, int times = 1);
   /// The nth write passes on at most `bytes` bytes.
   void shortWrite(int nth, std::size_t bytes);
+  /// From now on the file-size limit reads as `limit` instead of the inner one's (which
+  /// still applies to the writes passed on).
+  void setFileSizeLimit(std::optional<std::int64_t> limit) { limit_ = limit; }
   /// How many calls of `call` have been made so far.
   int calls(SysCall call) const { return counts_[static_cast<std::size_t>(call)]; }
 
   SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
+  /// Counted, failed and cut short as a write: both are "the nth write".
+  SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
+                                 std::int64_t offset) override;
+  int reserve(int fd, std::int64_t length) override;
+  std::optional<std::int64_t> fileSizeLimit() override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
+  SysResult<FileStatus> linkStatus(const std::string& path) override;
+  int creationRefusal(const std::string& directory) override;
   std::optional<std::string> environment(const std::string& name) override;
 
  private:
@@ -45,6 +71,7 @@ class FaultyFileSystem : public FileSystem {
   std::array<int, static_cast<std::size_t>(SysCall::count)> counts_{};
   std::map<std::pair<SysCall, int>, int> faults_;
   std::map<int, std::size_t> shortWrites_;
+  std::optional<std::optional<std::int64_t>> limit_;
 };
 
 }  // namespace bbstime::testing

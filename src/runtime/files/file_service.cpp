@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace bbstime {
 
 struct OpenFile {
   FileNumber number = 0;
+  ByteString path;  // as the caller named it, for the log line of a failure
   int handle = -1;  // -1 for a device with no descriptor behind it
   FileMode mode = FileMode::Binary;
   AccessMode access = AccessMode::ReadWrite;
@@ -91,6 +93,69 @@ SysResult<std::size_t> readOnce(FileSystem& fileSystem, int handle, char* buffer
   }
 }
 
+/// A failed call's errno in a few words, for the log line; no locale is asked.
+ByteString errnoProblem(int errnum) {
+  if (errnum == EAGAIN || errnum == EWOULDBLOCK) return "resource temporarily unavailable";
+  switch (errnum) {
+    case ENOENT:
+      return "no such file";
+    case ENOTDIR:
+      return "a part of the path is not a folder";
+    case ENAMETOOLONG:
+      return "name too long";
+    case ELOOP:
+      return "too many levels of symbolic links";
+    case EMFILE:
+    case ENFILE:
+      return "too many open files";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "is a folder";
+    case EINVAL:
+      return "invalid argument";
+    case EBADF:
+      return "bad file descriptor";
+    case ENOMEM:
+      return "out of memory";
+    case ENXIO:
+    case ENODEV:
+      return "no such device";
+    case EROFS:
+      return "read-only file system";
+    case ETXTBSY:
+      return "text file busy";
+    case EBUSY:
+      return "device or resource busy";
+    case EIO:
+      return "input/output error";
+    case ENOSPC:
+      return "no space left on device";
+    case EDQUOT:
+      return "disk quota exceeded";
+    case EFBIG:
+      return "file too large";
+    case ESPIPE:
+      return "not a file one can seek in";
+    default:
+      return "system error " + std::to_string(errnum);
+  }
+}
+
+const ByteString missingFolder = "a folder on the way is missing";
+
+/// Raises `code`, telling the log which file and what the system said.
+[[noreturn]] void raiseOn(ErrorCode code, const ByteString& path, const ByteString& problem,
+                          SourceLocation where) {
+  raiseError(code, ErrorContext{path, problem}, where);
+}
+
+[[noreturn]] void raiseForErrno(int errnum, const ByteString& path, SourceLocation where,
+                                bool inWrite = false) {
+  raiseOn(errorCodeForErrno(errnum, inWrite), path, errnoProblem(errnum), where);
+}
+
 }  // namespace
 
 ErrorCode errorCodeForErrno(int errnum, bool inWrite) {
@@ -141,7 +206,7 @@ namespace {
 bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation where) {
   if (!file.deviceKnown) {
     const auto status = fileSystem.fstat(file.handle);
-    if (!status.ok()) raiseError(errorCodeForErrno(status.error), where);
+    if (!status.ok()) raiseForErrno(status.error, file.path, where);
     file.device = status.value.kind == FileStatus::Kind::characterDevice;
     file.deviceKnown = true;
   }
@@ -164,11 +229,13 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
   const ByteString prepared = prepareDosPath(path);
   // A byte 0 would end the path early on the way to the system, naming another file.
   if (prepared.empty() || prepared.find_first_of(ByteString("*?\0", 3)) != ByteString::npos) {
-    raiseError(error::badFileName, where);
+    raiseOn(error::badFileName, path, {}, where);
   }
   if (mode == FileMode::Binary) recordLength = 1;
-  if (recordLength < 1 || recordLength > maxRecordLength) raiseError(error::badArgument, where);
-  if (table_->find(number) != nullptr) raiseError(error::numberAlreadyOpen, where);
+  if (recordLength < 1 || recordLength > maxRecordLength) {
+    raiseOn(error::badArgument, path, {}, where);
+  }
+  if (table_->find(number) != nullptr) raiseOn(error::numberAlreadyOpen, path, {}, where);
 
   OpenFile* entry = allocateOrRaise(
       [&] {
@@ -179,20 +246,22 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
       },
       where);
   entry->number = number;
+  entry->path = path;
   entry->mode = mode;
   entry->recordLength = recordLength;
 
   // Leaves no entry behind for a failed open.
-  auto fail = [&](ErrorCode code) {
+  auto fail = [&](ErrorCode code, const ByteString& problem = {}) {
     if (entry->handle >= 0) fileSystem_.close(entry->handle);
     table_->remove(entry);
-    raiseError(code, where);
+    raiseOn(code, path, problem, where);
   };
+  auto failForErrno = [&](int errnum) { fail(errorCodeForErrno(errnum), errnoProblem(errnum)); };
 
   if (devicePrefixOf(prepared)) {
     if (mode == FileMode::Binary) fail(error::wrongFileMode);
     // Only NULL: exists here, and it reads as empty; the other devices are absent.
-    if (*devicePrefixOf(prepared) != "NULL:") fail(error::deviceUnavailable);
+    if (*devicePrefixOf(prepared) != "NULL:") fail(error::deviceUnavailable, "no such device");
     entry->access = AccessMode::ReadOnly;
     entry->device = true;
     entry->deviceKnown = true;
@@ -203,7 +272,11 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
   // An exact match always wins, so a path that opens as prepared needs no directory
   // listing; only a name missing in that form is looked up without regard to case.
   NativePath native = exactDosPath(fileSystem_, prepared);
-  if (native.problem == PathProblem::unmappedDrive) fail(error::deviceUnavailable);
+  if (native.problem == PathProblem::unmappedDrive) {
+    fail(error::deviceUnavailable, "drive " + prepared.substr(0, 2) +
+                                       " is not mapped (BBSTIME_DRIVE_" + prepared.substr(0, 1) +
+                                       " is not set)");
+  }
   const AccessMode firstAccess =
       mode == FileMode::Binary ? AccessMode::ReadWrite : AccessMode::ReadOnly;
   const auto direct = fileSystem_.open(native.full(), openAccess(firstAccess), false);
@@ -213,7 +286,7 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
     entry->access = firstAccess;
   } else if (missingAsPrepared) {
     native = resolveDosPath(fileSystem_, prepared);
-    if (native.problem == PathProblem::missingDirectory) fail(error::pathNotFound);
+    if (native.problem == PathProblem::missingDirectory) fail(error::pathNotFound, missingFolder);
   }
   const std::string target = native.full();
 
@@ -233,8 +306,8 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
     }
     if (attempt.error != 0) {
       // A missing file is created, so ENOENT here means its directory is missing.
-      fail(attempt.creating && attempt.error == ENOENT ? error::pathNotFound
-                                                       : errorCodeForErrno(attempt.error));
+      if (attempt.creating && attempt.error == ENOENT) fail(error::pathNotFound, missingFolder);
+      failForErrno(attempt.error);
     }
   } else {
     const auto opened =
@@ -243,9 +316,9 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
       // A directory the listing could not see into may be the missing part.
       if (opened.error == ENOENT && !native.directory.empty() &&
           fileSystem_.stat(native.directory).error == ENOENT) {
-        fail(error::pathNotFound);
+        fail(error::pathNotFound, missingFolder);
       }
-      fail(errorCodeForErrno(opened.error));
+      failForErrno(opened.error);
     }
     entry->handle = opened.value;
     entry->access = AccessMode::ReadOnly;
@@ -255,8 +328,8 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
   // writing cannot have found one.
   if (entry->access == AccessMode::ReadOnly) {
     const auto status = fileSystem_.fstat(entry->handle);
-    if (!status.ok()) fail(errorCodeForErrno(status.error));
-    if (status.value.kind == FileStatus::Kind::directory) fail(errorCodeForErrno(EISDIR));
+    if (!status.ok()) failForErrno(status.error);
+    if (status.value.kind == FileStatus::Kind::directory) failForErrno(EISDIR);
     entry->device = status.value.kind == FileStatus::Kind::characterDevice;
     entry->deviceKnown = true;
   }
@@ -265,7 +338,7 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
   if (mode == FileMode::Input) {
     const auto got =
         readOnce(fileSystem_, entry->handle, entry->buffer.data(), entry->buffer.size());
-    if (!got.ok()) fail(errorCodeForErrno(got.error));
+    if (!got.ok()) failForErrno(got.error);
     entry->held = got.value;
     entry->exhausted = got.value == 0;
   }
@@ -274,8 +347,8 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
 ByteString FileService::readBytes(FileNumber number, int count, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
-  if (file->mode != FileMode::Binary) raiseError(error::wrongFileMode, where);
-  if (count < 0) raiseError(error::badArgument, where);
+  if (file->mode != FileMode::Binary) raiseOn(error::wrongFileMode, file->path, {}, where);
+  if (count < 0) raiseOn(error::badArgument, file->path, {}, where);
   requireTextLength(static_cast<std::size_t>(count), where);
   if (count == 0) return {};
   ByteString data;
@@ -283,42 +356,116 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   const auto got = readOnce(fileSystem_, file->handle, data.data(), data.size());
   if (!got.ok()) {
     if (got.error == EBADF && file->access == AccessMode::WriteOnly) {
-      raiseError(error::accessRefused, where);
+      raiseOn(error::accessRefused, file->path, "may be written but not read", where);
     }
-    raiseError(errorCodeForErrno(got.error), where);
+    raiseForErrno(got.error, file->path, where);
   }
   data.resize(got.value);
   return data;
 }
 
-void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLocation where) {
+namespace {
+
+/// A write refused because the file was opened read-only reports as a refusal, not as an
+/// internal failure.
+[[noreturn]] void raiseWriteError(const OpenFile& file, int errnum, SourceLocation where) {
+  if (errnum == EBADF && file.access == AccessMode::ReadOnly) {
+    raiseOn(error::accessRefused, file.path, "may be read but not written", where);
+  }
+  raiseForErrno(errnum, file.path, where, true);
+}
+
+/// All of `data`, a short write continued where it stopped and EINTR retried: from byte
+/// `from` by positioned writes, or at the current position when `from` is nullopt. A file
+/// with no positions (a pipe, a terminal) takes plain writes. 61 once the disk takes no more.
+void writeAll(FileSystem& fileSystem, const OpenFile& file, const ByteString& data,
+              std::optional<std::int64_t> from, SourceLocation where) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const char* next = data.data() + done;
+    const std::size_t left = data.size() - done;
+    const auto put =
+        from ? fileSystem.writeAt(file.handle, next, left, *from + static_cast<std::int64_t>(done))
+             : fileSystem.write(file.handle, next, left);
+    if (put.error == ESPIPE && from && done == 0) {
+      from.reset();
+      continue;
+    }
+    if (put.error == EINTR) continue;
+    if (!put.ok()) raiseWriteError(file, put.error, where);
+    if (put.value == 0) raiseOn(error::diskFull, file.path, "no space left on device", where);
+    done += put.value;
+  }
+}
+
+}  // namespace
+
+OpenFile& FileService::binaryFile(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
-  if (file->mode != FileMode::Binary) raiseError(error::wrongFileMode, where);
-  auto failWith = [&](int errnum) {
-    if (errnum == EBADF && file->access == AccessMode::ReadOnly) {
-      raiseError(error::accessRefused, where);
-    }
-    raiseError(errorCodeForErrno(errnum, true), where);
-  };
+  if (file->mode != FileMode::Binary) raiseOn(error::wrongFileMode, file->path, {}, where);
+  return *file;
+}
 
+void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
   if (data.empty()) {
-    if (isCharacterDevice(fileSystem_, *file, where)) return;
-    const auto position = fileSystem_.seek(file->handle, 0, SeekFrom::current);
-    if (!position.ok()) failWith(position.error);
-    if (const int cut = fileSystem_.truncate(file->handle, position.value); cut != 0) {
-      failWith(cut);
+    if (isCharacterDevice(fileSystem_, file, where)) return;
+    const auto position = fileSystem_.seek(file.handle, 0, SeekFrom::current);
+    if (!position.ok()) raiseWriteError(file, position.error, where);
+    if (const int cut = fileSystem_.truncate(file.handle, position.value); cut != 0) {
+      raiseWriteError(file, cut, where);
     }
     return;
   }
+  writeAll(fileSystem_, file, data, std::nullopt, where);
+}
 
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const auto put = fileSystem_.write(file->handle, data.data() + done, data.size() - done);
-    if (put.error == EINTR) continue;
-    if (!put.ok()) failWith(put.error);
-    if (put.value == 0) raiseError(error::diskFull, where);
-    done += put.value;
+void FileService::writeFromStart(FileNumber number, const ByteString& data, SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
+  if (data.empty()) {
+    if (isCharacterDevice(fileSystem_, file, where)) return;
+    if (const int cut = fileSystem_.truncate(file.handle, 0); cut != 0) {
+      raiseWriteError(file, cut, where);
+    }
+    return;
+  }
+  writeAll(fileSystem_, file, data, 0, where);
+}
+
+std::optional<std::int64_t> FileService::fileSizeLimit() {
+  return fileSystem_.fileSizeLimit();
+}
+
+void FileService::requireWithinLimit(FileNumber number, std::int64_t length,
+                                     std::optional<std::int64_t> limit, SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
+  if (!limit || length <= *limit) return;
+  // Asked only past the limit, so an update under no limit costs no call.
+  const auto status = fileSystem_.fstat(file.handle);
+  if (!status.ok()) raiseForErrno(status.error, file.path, where);
+  if (status.value.kind == FileStatus::Kind::regular) {
+    raiseOn(error::diskFull, file.path, "the write would pass the file-size limit", where);
+  }
+}
+
+void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
+  if (length <= 0) return;
+  for (;;) {
+    const int failed = fileSystem_.reserve(file.handle, length);
+    switch (failed) {
+      case 0:
+      case EOPNOTSUPP:  // the file system cannot: the write goes on as it would without
+      case ENOSYS:
+      case ENODEV:  // a device or a pipe: nothing to reserve
+      case ESPIPE:
+        return;
+      case EINTR:
+        continue;
+      default:
+        raiseWriteError(file, failed, where);
+    }
   }
 }
 
@@ -327,21 +474,21 @@ std::int32_t FileService::fileLength(FileNumber number, SourceLocation where) {
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (isCharacterDevice(fileSystem_, *file, where)) return 0;
   const auto noted = fileSystem_.seek(file->handle, 0, SeekFrom::current);
-  if (!noted.ok()) raiseError(errorCodeForErrno(noted.error), where);
+  if (!noted.ok()) raiseForErrno(noted.error, file->path, where);
   const auto end = fileSystem_.seek(file->handle, 0, SeekFrom::end);
-  if (!end.ok()) raiseError(errorCodeForErrno(end.error), where);
+  if (!end.ok()) raiseForErrno(end.error, file->path, where);
   const auto back = fileSystem_.seek(file->handle, noted.value, SeekFrom::start);
-  if (!back.ok()) raiseError(errorCodeForErrno(back.error), where);
+  if (!back.ok()) raiseForErrno(back.error, file->path, where);
   return static_cast<std::int32_t>(end.value);
 }
 
 std::optional<std::uint8_t> FileService::peekByte(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
-  if (file->mode != FileMode::Input) raiseError(error::wrongFileMode, where);
+  if (file->mode != FileMode::Input) raiseOn(error::wrongFileMode, file->path, {}, where);
   if (file->next >= file->held && !file->exhausted) {
     const auto got = readOnce(fileSystem_, file->handle, file->buffer.data(), file->buffer.size());
-    if (!got.ok()) raiseError(errorCodeForErrno(got.error), where);
+    if (!got.ok()) raiseForErrno(got.error, file->path, where);
     file->held = got.value;
     file->next = 0;
     file->exhausted = got.value == 0;
@@ -358,11 +505,10 @@ void FileService::closeFile(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) return;
   const int handle = file->handle;
+  const ByteString path = std::move(file->path);
   table_->remove(file);
   if (handle < 0) return;
-  if (const int closed = fileSystem_.close(handle); closed != 0) {
-    raiseError(errorCodeForErrno(closed), where);
-  }
+  if (const int closed = fileSystem_.close(handle); closed != 0) raiseForErrno(closed, path, where);
 }
 
 void FileService::closeAllFiles(SourceLocation where) {
@@ -371,6 +517,11 @@ void FileService::closeAllFiles(SourceLocation where) {
 
 bool FileService::isOpen(FileNumber number) const {
   return table_->find(number) != nullptr;
+}
+
+ByteString FileService::pathOf(FileNumber number) const {
+  const OpenFile* file = table_->find(number);
+  return file == nullptr ? ByteString() : file->path;
 }
 
 std::optional<AccessMode> FileService::accessOf(FileNumber number) const {

@@ -15,6 +15,7 @@
 namespace bbstime {
 
 class FileSystem;
+struct OpenFile;
 
 using FileNumber = std::int16_t;
 
@@ -40,6 +41,25 @@ class FileService {
   /// All of `data` at the current position; empty data cuts the file there.
   void writeBytes(FileNumber number, const ByteString& data,
                   SourceLocation where = SourceLocation::current());
+  /// All of `data` written over the file from byte 0 by positioned writes (a short one
+  /// continued where it stopped, EINTR retried); the position is left where it was and
+  /// bytes past the data keep their values. A file with no positions (a pipe, a terminal)
+  /// takes a plain write instead. Empty data cuts the file at byte 0. Errors as writeBytes.
+  void writeFromStart(FileNumber number, const ByteString& data,
+                      SourceLocation where = SourceLocation::current());
+  /// The length no write of this process may end past (the file-size limit); nullopt when
+  /// there is none. Asked of the system at each call.
+  std::optional<std::int64_t> fileSizeLimit();
+  /// Raises 61, as the write itself would, when writing `length` bytes from byte 0 would
+  /// end past `limit`; only regular files are limited. Nothing is written.
+  void requireWithinLimit(FileNumber number, std::int64_t length, std::optional<std::int64_t> limit,
+                          SourceLocation where = SourceLocation::current());
+  /// Allocates the blocks of bytes [0, length), the file's length unchanged, so that a
+  /// write over them cannot find the disk full. A full disk raises 61 and other failures
+  /// raise as a write would; nothing is written either way. Where the file or its file
+  /// system cannot reserve blocks (a device, a pipe, no support), it does nothing.
+  void reserveBlocks(FileNumber number, std::int64_t length,
+                     SourceLocation where = SourceLocation::current());
   /// The length in bytes; the position is left where it was.
   std::int32_t fileLength(FileNumber number, SourceLocation where = SourceLocation::current());
   /// The next unread byte of an Input file, or nullopt when no byte is left.
@@ -52,6 +72,8 @@ class FileService {
   /// Most recently opened first; the first failure stops the walk and raises.
   void closeAllFiles(SourceLocation where = SourceLocation::current());
   bool isOpen(FileNumber number) const;
+  /// The path an open file was opened under, as the caller gave it; empty when not open.
+  ByteString pathOf(FileNumber number) const;
   /// The access granted to an open file (for tests and diagnostics).
   std::optional<AccessMode> accessOf(FileNumber number) const;
 
@@ -62,6 +84,9 @@ class FileService {
 
  private:
   struct Table;
+  /// The open file of that number in Binary mode; raises 52 or 54 otherwise.
+  OpenFile& binaryFile(FileNumber number, SourceLocation where);
+
   FileSystem& fileSystem_;
   std::unique_ptr<Table> table_;
 };

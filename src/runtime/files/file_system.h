@@ -20,9 +20,12 @@ struct SysResult {
 };
 
 struct FileStatus {
-  enum class Kind { regular, directory, characterDevice, other };
+  enum class Kind { regular, directory, characterDevice, symbolicLink, other };
   Kind kind = Kind::other;
   std::int64_t size = 0;
+  /// Together they name the file: two paths with equal ones lead to the same file.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 /// What an open asks for. The real file system adds to every open: close-on-exec, never the
@@ -40,6 +43,15 @@ class FileSystem {
   virtual SysResult<int> open(const std::string& path, OpenAccess access, bool create) = 0;
   virtual SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) = 0;
   virtual SysResult<std::size_t> write(int fd, const char* data, std::size_t count) = 0;
+  /// pwrite(2): at `offset`, the file position left where it was.
+  virtual SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
+                                         std::int64_t offset) = 0;
+  /// fallocate(2) with FALLOC_FL_KEEP_SIZE over bytes [0, length): blocks allocated, the
+  /// length unchanged; 0 or errno.
+  virtual int reserve(int fd, std::int64_t length) = 0;
+  /// getrlimit(2) RLIMIT_FSIZE, the soft limit: no write may end past it; nullopt when
+  /// there is none.
+  virtual std::optional<std::int64_t> fileSizeLimit() = 0;
   /// lseek(2); the new position.
   virtual SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) = 0;
   virtual SysResult<FileStatus> fstat(int fd) = 0;
@@ -51,6 +63,11 @@ class FileSystem {
   virtual SysResult<std::vector<std::string>> listDirectory(const std::string& path) = 0;
   /// stat(2): symbolic links are followed.
   virtual SysResult<FileStatus> stat(const std::string& path) = 0;
+  /// lstat(2): a symbolic link is reported as one.
+  virtual SysResult<FileStatus> linkStatus(const std::string& path) = 0;
+  /// Whether a file could be created in `directory` ("" is the current one) by this
+  /// process, without creating one: 0 or the errno a creation would meet.
+  virtual int creationRefusal(const std::string& directory) = 0;
   /// getenv(3); nullopt when the variable is not set.
   virtual std::optional<std::string> environment(const std::string& name) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +21,12 @@ FileStatus statusOf(const struct stat& info) {
     status.kind = FileStatus::Kind::directory;
   } else if (S_ISCHR(info.st_mode)) {
     status.kind = FileStatus::Kind::characterDevice;
+  } else if (S_ISLNK(info.st_mode)) {
+    status.kind = FileStatus::Kind::symbolicLink;
   }
   status.size = static_cast<std::int64_t>(info.st_size);
+  status.device = static_cast<std::uint64_t>(info.st_dev);
+  status.inode = static_cast<std::uint64_t>(info.st_ino);
   return status;
 }
 
@@ -75,6 +80,25 @@ SysResult<std::size_t> PosixFileSystem::write(int fd, const char* data, std::siz
   return {static_cast<std::size_t>(put), 0};
 }
 
+SysResult<std::size_t> PosixFileSystem::writeAt(int fd, const char* data, std::size_t count,
+                                                std::int64_t offset) {
+  const ssize_t put = ::pwrite(fd, data, count, static_cast<off_t>(offset));
+  if (put < 0) return {0, errno};
+  return {static_cast<std::size_t>(put), 0};
+}
+
+int PosixFileSystem::reserve(int fd, std::int64_t length) {
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+std::optional<std::int64_t> PosixFileSystem::fileSizeLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(limit.rlim_cur);
+}
+
 SysResult<std::int64_t> PosixFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
   const off_t position = ::lseek(fd, static_cast<off_t>(offset), whenceOf(from));
   if (position < 0) return {0, errno};
@@ -117,6 +141,18 @@ SysResult<FileStatus> PosixFileSystem::stat(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {{}, errno};
   return {statusOf(info), 0};
+}
+
+SysResult<FileStatus> PosixFileSystem::linkStatus(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return {{}, errno};
+  return {statusOf(info), 0};
+}
+
+int PosixFileSystem::creationRefusal(const std::string& directory) {
+  // The effective ids decide a creation, as they decide the open that would make it.
+  const char* place = directory.empty() ? "." : directory.c_str();
+  return ::faccessat(AT_FDCWD, place, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 std::optional<std::string> PosixFileSystem::environment(const std::string& name) {

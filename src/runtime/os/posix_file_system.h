@@ -11,12 +11,18 @@ class PosixFileSystem : public FileSystem {
   SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
+  SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
+                                 std::int64_t offset) override;
+  int reserve(int fd, std::int64_t length) override;
+  std::optional<std::int64_t> fileSizeLimit() override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
+  SysResult<FileStatus> linkStatus(const std::string& path) override;
+  int creationRefusal(const std::string& directory) override;
   std::optional<std::string> environment(const std::string& name) override;
 };
 

@@ -1,9 +1,11 @@
+#include "support/stamp_reference.h"
+
 #include <gtest/gtest.h>
 
 #include "runtime/errors.h"
-#include "screens/stamping.h"
 
-namespace bbstime {
+// The reference that the stamping write path is compared with must itself be right.
+namespace bbstime::testing {
 namespace {
 
 struct ReplaceCase {
@@ -69,4 +71,4 @@ TEST(ReplaceAll, ShrinkingLongTextIsNotLimited) {
 }
 
 }  // namespace
-}  // namespace bbstime
+}  // namespace bbstime::testing

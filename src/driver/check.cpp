@@ -1,0 +1,233 @@
+#include "driver/check.h"
+
+#include <cstdio>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "runtime/errors.h"
+#include "runtime/files/dos_path.h"
+#include "runtime/files/dry_run_file_system.h"
+#include "runtime/files/file_service.h"
+#include "runtime/os/posix_file_system.h"
+#include "screens/stamping.h"
+#include "screens/templates.h"
+
+namespace bbstime {
+
+namespace {
+
+/// What a path names, found as an open finds it, without opening anything.
+struct Found {
+  bool exists = false;
+  bool link = false;
+  bool placeMissing = false;  // a directory on the way, or the drive, is not there
+  std::int64_t size = 0;
+  std::string native;    // where it is, or where a creation would put it
+  std::string identity;  // equal for two paths that lead to one file
+};
+
+Found lookUp(FileSystem& fileSystem, const ByteString& path) {
+  Found found;
+  const ByteString prepared = prepareDosPath(path);
+  if (prepared.empty() || devicePrefixOf(prepared)) {
+    found.identity = "device " + prepared;
+    return found;
+  }
+  const NativePath where = resolveDosPath(fileSystem, prepared);
+  found.native = where.full();
+  found.identity = "path " + found.native;
+  if (where.problem != PathProblem::none) {
+    found.placeMissing = true;
+    return found;
+  }
+  const auto link = fileSystem.linkStatus(found.native);
+  found.link = link.ok() && link.value.kind == FileStatus::Kind::symbolicLink;
+  const auto status = fileSystem.stat(found.native);
+  if (!status.ok()) return found;
+  found.exists = true;
+  // The file service gives a device no length.
+  found.size = status.value.kind == FileStatus::Kind::characterDevice ? 0 : status.value.size;
+  found.identity =
+      "file " + std::to_string(status.value.device) + ":" + std::to_string(status.value.inode);
+  return found;
+}
+
+/// Bytes 32 to 126 as themselves, every other as \xNN, so no name reaches a terminal as
+/// a control.
+std::string shown(const ByteString& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte <= 126) {
+      out += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+int countPlaceholders(const ByteString& content) {
+  int count = 0;
+  for (std::size_t at = content.find(placeholderText); at != ByteString::npos;
+       at = content.find(placeholderText, at + placeholderText.size())) {
+    ++count;
+  }
+  return count;
+}
+
+std::string counted(long long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string scheduleText(const Settings& settings) {
+  std::string text = "every ";
+  if (settings.interval == "ONE") {
+    text += "ONE minute";
+  } else if (settings.interval == "FIVE") {
+    text += "FIVE minutes";
+  } else {
+    text += "ten minutes";
+  }
+  text += settings.timeFormat == "MILITARY" ? " in the 24-hour form" : " in the 12-hour form";
+  return text;
+}
+
+struct Entry {
+  const Template* item;
+  ByteString copyPath;
+  Found templateFile;
+  Found copy;
+};
+
+void printTemplateLine(std::ostream& out, const Entry& entry) {
+  const std::int64_t templateBytes = entry.templateFile.exists
+                                         ? entry.templateFile.size
+                                         : static_cast<std::int64_t>(entry.item->content.size());
+  const int placeholders = countPlaceholders(entry.item->content);
+  out << shown(entry.item->name) << ": " << counted(templateBytes, "byte", "bytes") << ", "
+      << counted(placeholders, "placeholder", "placeholders") << "; copy " << shown(entry.copyPath)
+      << ": ";
+  if (!entry.copy.exists) {
+    out << "missing; copy missing ";
+    if (entry.copy.placeMissing) {
+      out << "(and so is its folder or drive)\n";
+    } else {
+      out << "(a start creates it empty"
+          << (templateBytes == 0 ? ")\n" : ", so the problem screen follows)\n");
+    }
+    return;
+  }
+  out << counted(entry.copy.size, "byte", "bytes") << "; ";
+  if (entry.copy.size != templateBytes) {
+    out << "lengths differ\n";
+  } else if (placeholders == 0) {
+    out << "no placeholder\n";
+  } else {
+    out << "ok\n";
+  }
+}
+
+void printWarnings(std::ostream& out, const std::vector<Entry>& entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
+    const std::string copy = shown(entry.copyPath);
+    const std::string name = shown(entry.item->name);
+    for (const Entry& other : entries) {
+      if (other.templateFile.identity != entry.copy.identity) continue;
+      const bool samePath = other.templateFile.native == entry.copy.native;
+      out << "warning: the copy " << copy << " of " << name << " is the template "
+          << shown(other.item->name) << (samePath ? " itself" : " through a link")
+          << ": stamping overwrites its placeholders, so they are gone at the next start\n";
+      break;
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (entries[j].copy.identity != entry.copy.identity) continue;
+      out << "warning: " << shown(entries[j].item->name) << " and " << name << " share one copy, "
+          << copy << ": the later one's stamping wins\n";
+      break;
+    }
+    if (entry.copy.link)
+      out << "warning: the copy " << copy << " of " << name << " is a symbolic link\n";
+  }
+}
+
+void printLoginVerdict(std::ostream& out, bool loginExists, bool probed) {
+  if (loginExists) {
+    out << "; LOGIN.SCR exists\n";
+  } else {
+    out << (probed ? "; LOGIN.SCR would be created, empty\n"
+                   : "; LOGIN.SCR would not be created\n");
+  }
+}
+
+}  // namespace
+
+int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
+  (void)log;
+  DryRunFileSystem dryRun(fileSystem);
+  FileService files(dryRun);
+  const bool loginExists = lookUp(fileSystem, "LOGIN.SCR").exists;
+  int status = exitStatus::normal;
+  try {
+    const Settings settings = readSettings(files);
+    out << "TIME.INI: "
+        << counted(static_cast<long long>(settings.templateNames.size()), "template", "templates")
+        << ", copies at \"" << shown(settings.outputPrefix) << "\" + name, time format "
+        << shown(settings.timeFormat) << ", interval " << shown(settings.interval) << '\n';
+    const TemplateSet templates = loadTemplates(files, settings);
+
+    std::vector<Entry> entries;
+    entries.reserve(templates.size());
+    for (const Template& item : templates) {
+      Entry entry{&item, stampedPath(settings.outputPrefix, item), {}, {}};
+      entry.templateFile = lookUp(fileSystem, item.name);
+      entry.copy = lookUp(fileSystem, entry.copyPath);
+      printTemplateLine(out, entry);
+      entries.push_back(std::move(entry));
+    }
+    printWarnings(out, entries);
+
+    SizeMismatch mismatch;
+    if (checkSizes(files, settings, templates, &mismatch) != 0) {
+      out << "verdict: a start would show the problem screen and stamp nothing ("
+          << shown(mismatchText(mismatch)) << ")";
+      printLoginVerdict(out, loginExists, false);
+      status = exitStatus::problemScreen;
+    } else {
+      probeLoginFile(files);
+      out << "verdict: a start would stamp "
+          << counted(static_cast<long long>(templates.size()), "copy", "copies") << ' '
+          << scheduleText(settings);
+      printLoginVerdict(out, loginExists, true);
+    }
+  } catch (const RaisedError& raised) {
+    out << "verdict: a start would end with Error " << raised.code() << " ("
+        << shown(errorProblemText(raised)) << ")";
+    printLoginVerdict(out, loginExists, false);
+    out << errorReportText(raised.code(), raised.location()) << '\n';
+    status = raised.code();
+  } catch (const std::bad_alloc&) {
+    out << "verdict: a start would end with Error " << error::outOfMemory << '\n'
+        << errorReportText(error::outOfMemory, 0) << '\n';
+    status = error::outOfMemory;
+  }
+  try {
+    files.closeAllFiles();
+  } catch (const RaisedError&) {
+  }
+  out.flush();
+  return status;
+}
+
+int runCheck() {
+  PosixFileSystem fileSystem;
+  return runCheck(fileSystem, std::cout);
+}
+
+}  // namespace bbstime

@@ -1,0 +1,223 @@
+#include "driver/check.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/program.h"
+#include "runtime/os/posix_file_system.h"
+#include "support/fakes.h"
+#include "support/faulty_file_system.h"
+#include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
+
+namespace bbstime {
+namespace {
+
+using testing::altX;
+using testing::ScopedChdir;
+using testing::TempDir;
+
+const std::string iniHead =
+    "Output prefix\r\nOUT\\\r\nTime format\r\nMilitary\r\nInterval\r\nFive\r\n";
+
+std::string ini(const std::vector<std::string>& names, const std::string& head = iniHead) {
+  std::string text = head + "Templates\r\n";
+  for (const std::string& name : names) text += name + "\r\n";
+  return text + "[END]\r\n";
+}
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+Outcome check(const TempDir& dir, FileSystem* fileSystem = nullptr) {
+  ScopedChdir inside(dir.path());
+  PosixFileSystem posix;
+  std::ostringstream out;
+  const int status = runCheck(fileSystem != nullptr ? *fileSystem : posix, out);
+  return {status, out.str()};
+}
+
+/// A real start on the tree, ended by a key at once: the status and the report row.
+Outcome realStart(const TempDir& dir) {
+  ScopedChdir inside(dir.path());
+  testing::TestConsole t;
+  testing::ScriptedClock clock({ClockReading{14, 35, 0, 0}});
+  PosixFileSystem fileSystem;
+  FileService files(fileSystem);
+  Services services{t.console, clock, files};
+  // Alt-X ends the clock loop at its first pass, and is the key the problem screen waits for.
+  t.keys.push(altX);
+  Outcome outcome;
+  outcome.status = runProgram(services);
+  for (int row = 1; row <= gridRows; ++row) {
+    const ByteString text = t.text(row);
+    if (text.starts_with("Error")) outcome.output = text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  return outcome;
+}
+
+struct Case {
+  const char* what;
+  std::function<void(const TempDir&)> build;
+  int status;
+  std::vector<std::string> lines;  // each must appear in the output
+};
+
+const std::vector<Case> cases = {
+    {"copies that match",
+     [](const TempDir& d) {
+       d.write("TIME.INI", ini({"A.SCR", "B.SCR"}));
+       d.write("A.SCR", "at 00:00 XX");
+       d.write("OUT/A.SCR", "at 14:35   ");
+       d.write("B.SCR", "plain");
+       d.write("OUT/B.SCR", "plain");
+       d.write("LOGIN.SCR", "");
+     },
+     0,
+     {"A.SCR: 11 bytes, 1 placeholder; copy OUT\\A.SCR: 11 bytes; ok\n",
+      "B.SCR: 5 bytes, 0 placeholders; copy OUT\\B.SCR: 5 bytes; no placeholder\n",
+      "verdict: a start would stamp 2 copies every FIVE minutes in the 24-hour form; "
+      "LOGIN.SCR exists\n"}},
+    {"a copy of another length",
+     [](const TempDir& d) {
+       d.write("TIME.INI", ini({"A.SCR"}));
+       d.write("A.SCR", "at 00:00 XX");
+       d.write("OUT/A.SCR", "short");
+     },
+     1,
+     {"A.SCR: 11 bytes, 1 placeholder; copy OUT\\A.SCR: 5 bytes; lengths differ\n",
+      "verdict: a start would show the problem screen and stamp nothing (A.SCR is 11 bytes "
+      "but its copy OUT\\A.SCR is 5); LOGIN.SCR would not be created\n"}},
+    {"missing copies and no LOGIN.SCR",
+     [](const TempDir& d) {
+       d.write("TIME.INI", ini({"A.SCR", "E.SCR"}, "p\r\nOUT\\\r\nf\r\nX\r\ni\r\nTEN\r\n"));
+       d.write("A.SCR", "at 00:00 XX");
+       d.write("E.SCR", "");
+       d.write("OUT/KEEP", "");
+     },
+     1,
+     {"A.SCR: 11 bytes, 1 placeholder; copy OUT\\A.SCR: missing; copy missing (a start "
+      "creates it empty, so the problem screen follows)\n",
+      "E.SCR: 0 bytes, 0 placeholders; copy OUT\\E.SCR: missing; copy missing (a start "
+      "creates it empty)\n"}},
+    {"missing copies of empty templates",
+     [](const TempDir& d) {
+       d.write("TIME.INI", ini({"E.SCR"}, "p\r\nOUT\\\r\nf\r\nX\r\ni\r\nONE\r\n"));
+       d.write("E.SCR", "");
+       d.write("OUT/KEEP", "");
+     },
+     0,
+     {"verdict: a start would stamp 1 copy every ONE minute in the 12-hour form; LOGIN.SCR "
+      "would be created, empty\n"}},
+    {"no TIME.INI",
+     [](const TempDir&) {},
+     error::fileNotFound,
+     {"verdict: a start would end with Error 53 (TIME.INI: "}},
+    {"a TIME.INI that ends early",
+     [](const TempDir& d) { d.write("TIME.INI", "p\r\nOUT\\\r\nf\r\n"); },
+     error::noItemLeft,
+     {"verdict: a start would end with Error 62"}},
+    {"a copy folder that is missing",
+     [](const TempDir& d) {
+       d.write("TIME.INI", ini({"A.SCR"}));
+       d.write("A.SCR", "at 00:00 XX");
+     },
+     error::pathNotFound,
+     {"copy OUT\\A.SCR: missing; copy missing (and so is its folder or drive)\n",
+      "verdict: a start would end with Error 76"}},
+    {"an unmapped drive",
+     [](const TempDir& d) {
+       d.write("TIME.INI", ini({"A.SCR"}, "p\r\nQ:\\OUT\\\r\nf\r\nX\r\ni\r\nONE\r\n"));
+       d.write("A.SCR", "at 00:00 XX");
+     },
+     error::deviceUnavailable,
+     {"verdict: a start would end with Error 68"}},
+    {"a folder named LOGIN.SCR",
+     [](const TempDir& d) {
+       d.write("TIME.INI", ini({"A.SCR"}));
+       d.write("A.SCR", "at 00:00 XX");
+       d.write("OUT/A.SCR", "at 00:00 XX");
+       d.write("LOGIN.SCR/KEEP", "");
+     },
+     error::accessRefused,
+     {"verdict: a start would end with Error 75"}},
+};
+
+TEST(Check, TellsWhatARealStartDoesAndChangesNothing) {
+  for (const Case& c : cases) {
+    TempDir checked, started;
+    c.build(checked);
+    c.build(started);
+    const std::string before = testing::treeSnapshot(checked.path());
+    const Outcome told = check(checked);
+    EXPECT_EQ(testing::treeSnapshot(checked.path()), before) << c.what;
+    EXPECT_EQ(told.status, c.status) << c.what << "\n" << told.output;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(told.output.find(line), std::string::npos) << c.what << ": " << line << "\n"
+                                                           << told.output;
+    }
+    const Outcome real = realStart(started);
+    EXPECT_EQ(real.status, told.status) << c.what;
+    if (!real.output.empty()) {
+      // The same report line, location and all: the check ran the start-up's own calls.
+      EXPECT_TRUE(told.output.ends_with("\n" + real.output + "\n")) << c.what << "\n"
+                                                                    << told.output;
+    }
+  }
+}
+
+TEST(Check, WarnsOfCopiesThatAreTemplatesSharedOrLinks) {
+  TempDir dir;
+  dir.write("TIME.INI",
+            ini({"A.SCR", "B.SCR", "C.SCR", "D.SCR"}, "p\r\n\r\nf\r\nX\r\ni\r\nONE\r\n"));
+  dir.write("A.SCR", "at 00:00 XX");
+  dir.write("B.SCR", "at 00:00 XX");
+  dir.write("D.SCR", "at 00:00 XX");
+  std::filesystem::create_symlink("A.SCR", dir / "C.SCR");
+  const Outcome told = check(dir);
+  EXPECT_EQ(told.status, 0);
+  for (const char* line : {
+           "warning: the copy A.SCR of A.SCR is the template A.SCR itself: stamping overwrites "
+           "its placeholders, so they are gone at the next start\n",
+           "warning: the copy C.SCR of C.SCR is the template A.SCR through a link",
+           "warning: A.SCR and C.SCR share one copy, C.SCR",
+           "warning: the copy C.SCR of C.SCR is a symbolic link\n",
+       }) {
+    EXPECT_NE(told.output.find(line), std::string::npos) << line << "\n" << told.output;
+  }
+}
+
+TEST(Check, NamesWithControlBytesAreShownEscaped) {
+  TempDir dir;
+  dir.write("TIME.INI", ini({"A\x1b[2J.SCR"}, "p\r\n\r\nf\r\nX\r\ni\r\nONE\r\n"));
+  dir.write("A\x1b[2J.SCR", "x");
+  const Outcome told = check(dir);
+  EXPECT_NE(told.output.find("A\\x1B[2J.SCR: 1 byte"), std::string::npos) << told.output;
+  EXPECT_EQ(told.output.find('\x1b'), std::string::npos);
+}
+
+TEST(Check, ACreationTheFolderWouldRefuseIsTheErrorAStartMeets) {
+  TempDir dir;
+  dir.write("TIME.INI", ini({"A.SCR"}));
+  dir.write("A.SCR", "at 00:00 XX");
+  dir.write("OUT/KEEP", "");
+  for (const auto& [errnum, code] : std::vector<std::pair<int, ErrorCode>>{
+           {EACCES, error::accessRefused}, {EROFS, error::permissionDenied}}) {
+    PosixFileSystem posix;
+    testing::FaultyFileSystem faulty(posix);
+    faulty.failCall(testing::SysCall::creationRefusal, 1, errnum, 10);
+    const std::string before = testing::treeSnapshot(dir.path());
+    EXPECT_EQ(check(dir, &faulty).status, code);
+    EXPECT_EQ(testing::treeSnapshot(dir.path()), before);
+  }
+}
+
+}  // namespace
+}  // namespace bbstime

@@ -1,0 +1,119 @@
+// The real program's runs besides the clock: --check, which must leave the tree exactly
+// as it was, and --once, which stamps every copy once and ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e/harness.h"
+#include "support/tree_snapshot.h"
+
+namespace bbstime::e2e {
+namespace {
+
+using testing::TempDir;
+using testing::treeSnapshot;
+
+const std::string welcome = "Welcome! Our time is 00:00 XX.\r\n";
+const std::string goodbye = "Bye at 00:00 XX; back by 00:00 XX.\r\n\032";
+
+std::filesystem::path demoFolder() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+         "examples/demo";
+}
+
+struct Outcome {
+  ExitStatus status;
+  std::vector<std::string> lines;
+  std::string output, errors;
+};
+
+Outcome runWith(const TempDir& scratch, const std::string& option,
+                const std::string& fakeTime = "") {
+  Launch l;
+  l.argv = {programPath(), option};
+  l.workDir = scratch.path();
+  l.fakeTime = fakeTime;
+  PipeSession s(l);
+  Outcome run;
+  run.status = s.waitExit();
+  run.lines = s.lines();
+  run.output = s.output();
+  run.errors = s.errors();
+  return run;
+}
+
+void twoScreens(const TempDir& scratch) {
+  scratch.write("TIME.INI",
+                timeIni("STAMPED\\", "Standard", "Five", {"WELCOME.SCR", "GOODBYE.SCR"}));
+  scratch.write("WELCOME.SCR", welcome);
+  scratch.write("GOODBYE.SCR", goodbye);
+}
+
+TEST(Check, ChangesNothingOnDiskWhateverAStartWouldDo) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> build;
+    int status;
+    std::string verdict;  // the start of the verdict line
+  };
+  const std::vector<Case> cases = {
+      {"the bundled demo",
+       [](const TempDir& s) {
+         std::filesystem::copy(demoFolder(), s.path(), std::filesystem::copy_options::recursive);
+       },
+       0, "verdict: a start would stamp 2 copies every ONE minute in the 12-hour form"},
+      {"a mismatched copy",
+       [](const TempDir& s) {
+         twoScreens(s);
+         s.write("STAMPED/WELCOME.SCR", welcome);
+         s.write("STAMPED/GOODBYE.SCR", "short");
+         s.write("LOGIN.SCR", "");
+       },
+       1, "verdict: a start would show the problem screen"},
+      {"missing copies and no LOGIN.SCR",
+       [](const TempDir& s) {
+         twoScreens(s);
+         s.write("STAMPED/KEEP", "");
+       },
+       1, "verdict: a start would show the problem screen"},
+      {"no TIME.INI", [](const TempDir& s) { s.write("WELCOME.SCR", welcome); }, 53,
+       "verdict: a start would end with Error 53 (TIME.INI: no such file)"},
+  };
+  for (const Case& c : cases) {
+    TempDir scratch;
+    c.build(scratch);
+    const std::string before = treeSnapshot(scratch.path());
+    const Outcome run = runWith(scratch, "--check");
+    EXPECT_EQ(treeSnapshot(scratch.path()), before) << c.what;
+    EXPECT_TRUE(run.status.exited && run.status.code == c.status)
+        << c.what << ": " << describe(run.status) << "\n"
+        << run.output;
+    const bool told = std::any_of(run.lines.begin(), run.lines.end(), [&](const std::string& line) {
+      return line.starts_with(c.verdict);
+    });
+    EXPECT_TRUE(told) << c.what << "\n" << run.output;
+  }
+}
+
+TEST(Check, WritesPlainLinesEvenToATerminal) {
+  TempDir scratch;
+  std::filesystem::copy(demoFolder(), scratch.path(), std::filesystem::copy_options::recursive);
+  scratch.write("STAMPED/GOODBYE.SCR", "short");
+  const std::string before = treeSnapshot(scratch.path());
+  Launch l;
+  l.argv = {programPath(), "--check"};
+  l.workDir = scratch.path();
+  PtySession s(l);
+  const ExitStatus status = s.waitExit();
+  EXPECT_EQ(status.code, 1) << describe(status);
+  EXPECT_EQ(s.output().find('\033'), std::string::npos) << s.output();
+  EXPECT_NE(s.output().find("GOODBYE.SCR: 140 bytes, 2 placeholders; copy STAMPED\\GOODBYE.SCR: "
+                            "5 bytes; lengths differ\r\n"),
+            std::string::npos)
+      << s.output();
+  EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()));
+  EXPECT_EQ(treeSnapshot(scratch.path()), before);
+}
+
+}  // namespace
+}  // namespace bbstime::e2e

@@ -1,0 +1,58 @@
+#include "runtime/files/dry_run_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/files/file_service.h"
+#include "runtime/os/posix_file_system.h"
+#include "support/raised.h"
+#include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
+
+namespace bbstime {
+namespace {
+
+using testing::raisedCode;
+using testing::TempDir;
+
+TEST(DryRunFileSystem, OpensReadsAndMeasuresAsARunDoesButChangesNothing) {
+  TempDir dir;
+  testing::ScopedChdir inside(dir.path());
+  dir.write("HAVE.SCR", "twelve bytes");
+  dir.write("OUT/KEEP", "");
+  const std::string before = testing::treeSnapshot(dir.path());
+  PosixFileSystem posix;
+  DryRunFileSystem dryRun(posix);
+  FileService files(dryRun);
+
+  files.openFile("have.scr", FileMode::Binary, 1, 1);
+  EXPECT_EQ(files.fileLength(1), 12);
+  EXPECT_EQ(files.readBytes(1, 100), "twelve bytes");
+  EXPECT_NE(raisedCode([&] { files.writeBytes(1, "x"); }), 0);
+  EXPECT_NE(raisedCode([&] { files.writeBytes(1, ""); }), 0);
+  files.closeFile(1);
+
+  // A missing file opens as the empty file a run would create.
+  files.openFile("OUT\\NEW.SCR", FileMode::Binary, 2, 1);
+  EXPECT_EQ(files.fileLength(2), 0);
+  EXPECT_EQ(files.readBytes(2, 100), "");
+  files.closeFile(2);
+  EXPECT_EQ(dryRun.imaginedCreations(), 1);
+
+  EXPECT_EQ(raisedCode([&] { files.openFile("GONE\\NEW.SCR", FileMode::Binary, 1, 1); }),
+            error::pathNotFound);
+  EXPECT_EQ(raisedCode([&] { files.openFile("OUT", FileMode::Binary, 1, 1); }),
+            error::accessRefused);
+  EXPECT_EQ(raisedCode([&] { files.openFile("NEW.INI", FileMode::Input, 1, 128); }),
+            error::fileNotFound);
+  EXPECT_EQ(testing::treeSnapshot(dir.path()), before);
+}
+
+TEST(DryRunFileSystem, DirectoryOfANativePath) {
+  EXPECT_EQ(nativeDirectoryOf("A.SCR"), "");
+  EXPECT_EQ(nativeDirectoryOf("OUT/A.SCR"), "OUT");
+  EXPECT_EQ(nativeDirectoryOf("/A.SCR"), "/");
+  EXPECT_EQ(nativeDirectoryOf("/srv/bbs/A.SCR"), "/srv/bbs");
+}
+
+}  // namespace
+}  // namespace bbstime
