@@ -69,7 +69,7 @@ class NullView : public ConsoleView {
 class NoKeys : public KeySource {
  public:
   ByteString pollKey() override { return {}; }
-  void waitForKey(int) override {}
+  void waitForEvent(const WaitLimit&) override {}
   bool inputEnded() const override { return true; }
 };
 

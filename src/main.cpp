@@ -1,8 +1,11 @@
 #include "driver/check.h"
 #include "driver/command_line.h"
 #include "driver/program.h"
+#include "runtime/os/process.h"
 
 int main(int argc, char** argv) {
+  // Before anything else: a termination signal from here on ends the program normally.
+  bbstime::takeSignals();
   const bbstime::CommandLine line = bbstime::readCommandLine(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
   switch (line.mode) {
@@ -12,5 +15,5 @@ int main(int argc, char** argv) {
     case bbstime::RunMode::clock:
       break;
   }
-  return bbstime::runProgram();
+  return bbstime::runProgram(line.mode);
 }

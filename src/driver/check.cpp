@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "runtime/diagnostics.h"
 #include "runtime/errors.h"
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
-#include "screens/stamping.h"
+#include "runtime/os/standard_error.h"
 #include "screens/templates.h"
 
 namespace bbstime {
@@ -24,6 +25,7 @@ struct Found {
   bool exists = false;
   bool link = false;
   bool placeMissing = false;  // a directory on the way, or the drive, is not there
+  bool folder = false;
   std::int64_t size = 0;
   std::string native;    // where it is, or where a creation would put it
   std::string identity;  // equal for two paths that lead to one file
@@ -48,6 +50,7 @@ Found lookUp(FileSystem& fileSystem, const ByteString& path) {
   const auto status = fileSystem.stat(found.native);
   if (!status.ok()) return found;
   found.exists = true;
+  found.folder = status.value.kind == FileStatus::Kind::directory;
   // The file service gives a device no length.
   found.size = status.value.kind == FileStatus::Kind::characterDevice ? 0 : status.value.size;
   found.identity =
@@ -70,15 +73,6 @@ std::string shown(const ByteString& text) {
     }
   }
   return out;
-}
-
-int countPlaceholders(const ByteString& content) {
-  int count = 0;
-  for (std::size_t at = content.find(placeholderText); at != ByteString::npos;
-       at = content.find(placeholderText, at + placeholderText.size())) {
-    ++count;
-  }
-  return count;
 }
 
 std::string counted(long long count, const char* one, const char* many) {
@@ -109,7 +103,7 @@ void printTemplateLine(std::ostream& out, const Entry& entry) {
   const std::int64_t templateBytes = entry.templateFile.exists
                                          ? entry.templateFile.size
                                          : static_cast<std::int64_t>(entry.item->content.size());
-  const int placeholders = countPlaceholders(entry.item->content);
+  const auto placeholders = static_cast<long long>(entry.item->slots.size());
   out << shown(entry.item->name) << ": " << counted(templateBytes, "byte", "bytes") << ", "
       << counted(placeholders, "placeholder", "placeholders") << "; copy " << shown(entry.copyPath)
       << ": ";
@@ -121,6 +115,10 @@ void printTemplateLine(std::ostream& out, const Entry& entry) {
       out << "(a start creates it empty"
           << (templateBytes == 0 ? ")\n" : ", so the problem screen follows)\n");
     }
+    return;
+  }
+  if (entry.copy.folder) {
+    out << "a folder; no file can be stamped there\n";
     return;
   }
   out << counted(entry.copy.size, "byte", "bytes") << "; ";
@@ -169,7 +167,6 @@ void printLoginVerdict(std::ostream& out, bool loginExists, bool probed) {
 }  // namespace
 
 int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
-  (void)log;
   DryRunFileSystem dryRun(fileSystem);
   FileService files(dryRun);
   const bool loginExists = lookUp(fileSystem, "LOGIN.SCR").exists;
@@ -198,6 +195,7 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
       out << "verdict: a start would show the problem screen and stamp nothing ("
           << shown(mismatchText(mismatch)) << ")";
       printLoginVerdict(out, loginExists, false);
+      if (log != nullptr) log->write(mismatchText(mismatch) + ": a start would stamp nothing");
       status = exitStatus::problemScreen;
     } else {
       probeLoginFile(files);
@@ -211,10 +209,14 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
         << shown(errorProblemText(raised)) << ")";
     printLoginVerdict(out, loginExists, false);
     out << errorReportText(raised.code(), raised.location()) << '\n';
+    if (log != nullptr) log->write(errorDiagnosticText(raised));
     status = raised.code();
   } catch (const std::bad_alloc&) {
-    out << "verdict: a start would end with Error " << error::outOfMemory << '\n'
-        << errorReportText(error::outOfMemory, 0) << '\n';
+    const ByteString report = errorReportText(error::outOfMemory, 0);
+    out << "verdict: a start would end with Error " << error::outOfMemory << " ("
+        << errorMeaning(error::outOfMemory) << ")\n"
+        << report << '\n';
+    if (log != nullptr) log->write(report + ": " + errorMeaning(error::outOfMemory));
     status = error::outOfMemory;
   }
   try {
@@ -227,7 +229,8 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
 
 int runCheck() {
   PosixFileSystem fileSystem;
-  return runCheck(fileSystem, std::cout);
+  StandardErrorLog log;
+  return runCheck(fileSystem, std::cout, &log.diagnostics());
 }
 
 }  // namespace bbstime

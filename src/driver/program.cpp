@@ -6,8 +6,10 @@
 #include "driver/time_text.h"
 #include "runtime/console/keys.h"
 #include "runtime/errors.h"
+#include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
+#include "runtime/os/standard_error.h"
 #include "runtime/os/system_clock.h"
 #include "runtime/os/terminal.h"
 #include "screens/stamping.h"
@@ -18,11 +20,40 @@ namespace bbstime {
 
 namespace {
 
+// Keys that keep coming are taken one per pass, at most this often: a flood on
+// standard input costs a bounded share of a processor.
+constexpr std::chrono::milliseconds keyPassSpacing(10);
+
 /// Enough for a full template set and its stamped texts, asked for before anything
 /// else happens.
 constexpr std::size_t requiredMemory = 8u << 20;
 
-void runStartUp(ProgramState& state, Services& services) {
+/// A console for a run that shows no screen and reads no key.
+class NoView : public ConsoleView {
+ public:
+  void flush(const ScreenState&) override {}
+  void finish(const ScreenState&) override {}
+};
+
+class NoKeys : public KeySource {
+ public:
+  ByteString pollKey() override { return {}; }
+  void waitForEvent(const WaitLimit&) override {}
+  bool inputEnded() const override { return true; }
+};
+
+void writeLog(const Services& services, const ByteString& what) {
+  if (services.log != nullptr) services.log->write(what);
+}
+
+/// Beyond the screen: the log line, and the plain report line where no screen shows it.
+void reportElsewhere(const Services& services, const ByteString& report,
+                     const ByteString& diagnostic) {
+  if (services.reportOutput != nullptr) services.reportOutput->write(report + "\n");
+  writeLog(services, diagnostic);
+}
+
+void runStartUp(ProgramState& state, Services& services, RunMode mode) {
   Console& console = services.console;
   console.startConsole();
   state.fiveMinuteMarks = fiveMinuteMarksText;
@@ -31,10 +62,26 @@ void runStartUp(ProgramState& state, Services& services) {
   console.clearScreen();
   state.settings = readSettings(services.files);
   state.templates = loadTemplates(services.files, state.settings);
-  state.sizeMismatch = checkSizes(services.files, state.settings, state.templates);
-  if (state.sizeMismatch != 0) showProblemScreen(console, services.files);
+  SizeMismatch mismatch;
+  state.sizeMismatch = checkSizes(services.files, state.settings, state.templates, &mismatch);
+  if (state.sizeMismatch != 0) {
+    writeLog(services, mismatchText(mismatch) + ": nothing stamped");
+    // No screen to show and nobody to press a key.
+    if (mode == RunMode::once) endProgram(exitStatus::problemScreen);
+    showProblemScreen(console, services.files);
+  }
   drawStatusScreen(console, state.settings);
   probeLoginFile(services.files);
+}
+
+/// The first pass's stamping, whatever the schedule, and the end.
+[[noreturn]] void stampOnce(ProgramState& state, Services& services) {
+  FormattedTime now = formatTimeText(services.clock, state.settings.timeFormat);
+  state.timeText = std::move(now.timeText);
+  state.minuteText = std::move(now.minuteText);
+  stampAll(state.timeText, state.settings, state.templates, state.lastStamped, services.console,
+           services.files);
+  endProgram(exitStatus::normal);
 }
 
 /// The first step of the normal end: a failure stops the closing and is not reported.
@@ -66,7 +113,8 @@ void runClockLoop(ProgramState& state, Services& services) {
   Console& console = services.console;
   for (;;) {
     if (stopRequested()) endProgram(exitStatus::normal);
-    FormattedTime now = formatTimeText(services.clock, state.settings.timeFormat);
+    const ClockReading reading = services.clock.now();
+    FormattedTime now = formatTimeText(reading, state.settings.timeFormat);
     state.timeText = std::move(now.timeText);
     state.minuteText = std::move(now.minuteText);
     state.keyText = console.pollKey();
@@ -77,26 +125,35 @@ void runClockLoop(ProgramState& state, Services& services) {
                services.files);
     }
     console.flush();
-    // Passes only differ when the clock's hundredths do, so waiting for the next one
-    // (or a key) changes nothing anyone can see and keeps the processor free.
-    console.waitForKey(services.clock.millisecondsToNextHundredth());
+    // Until a key, a signal, a clock step or the moment the time text can change, a
+    // pass would show and write exactly what this one did.
+    WaitLimit limit;
+    limit.timeout = untilTimeTextCanChange(reading);
+    if (!state.keyText.empty()) limit.keyHoldOff = keyPassSpacing;
+    console.waitForEvent(limit);
   }
 }
 
-int runProgram(Services& services) {
+int runProgram(Services& services, RunMode mode) {
   Console& console = services.console;
   int status = exitStatus::normal;
   try {
     ProgramState state;
-    runStartUp(state, services);
+    runStartUp(state, services, mode);
+    if (mode == RunMode::once) stampOnce(state, services);
     runClockLoop(state, services);
   } catch (const ProgramEnd& end) {
     status = end.exitStatus();
   } catch (const RaisedError& raised) {
     writeErrorReport(console, raised.code(), raised.location());
+    reportElsewhere(services, errorReportText(raised.code(), raised.location()),
+                    errorDiagnosticText(raised));
     status = raised.code();
   } catch (const std::bad_alloc&) {
     writeErrorReport(console, error::outOfMemory, 0);
+    reportElsewhere(
+        services, errorReportText(error::outOfMemory, 0),
+        errorReportText(error::outOfMemory, 0) + ": " + errorMeaning(error::outOfMemory));
     status = error::outOfMemory;
   }
   closeFilesQuietly(services.files);
@@ -106,19 +163,29 @@ int runProgram(Services& services) {
   return status;
 }
 
-int runProgram() {
+int runProgram(RunMode mode) {
+  // A run without a screen has nothing to keep clean on a terminal.
+  StandardErrorLog log(mode == RunMode::once);
   if (!memoryAvailable(requiredMemory)) {
     writeStartUpRefusal("Program too big");
+    log.diagnostics().write("Program too big: the memory it needs cannot be had");
     return exitStatus::programTooBig;
   }
-  SignalHandlers signals;
-  SystemTerminal terminal;
   SystemClock clock;
   PosixFileSystem fileSystem;
   FileService files(fileSystem);
+  if (mode == RunMode::once) {
+    NoView view;
+    NoKeys keys;
+    Console console(view, keys);
+    FdSink standardOutput(standardOutputFd);
+    Services services{console, clock, files, &log.diagnostics(), &standardOutput};
+    return runProgram(services, mode);
+  }
+  SystemTerminal terminal;
   Console console(terminal.view(), terminal.keys());
-  Services services{console, clock, files};
-  const int status = runProgram(services);
+  Services services{console, clock, files, &log.diagnostics()};
+  const int status = runProgram(services, mode);
   terminal.handBack();
   return status;
 }

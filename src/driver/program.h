@@ -6,9 +6,12 @@
 #include <cstdint>
 
 #include "config/settings.h"
+#include "driver/command_line.h"
 #include "runtime/byte_string.h"
 #include "runtime/clock.h"
 #include "runtime/console/console.h"
+#include "runtime/console/views.h"
+#include "runtime/diagnostics.h"
 #include "runtime/files/file_service.h"
 #include "screens/templates.h"
 
@@ -32,13 +35,20 @@ struct Services {
   Console& console;
   Clock& clock;
   FileService& files;
+  /// Takes the log line of an error report and of the problem screen; none when null.
+  Diagnostics* log = nullptr;
+  /// Takes the report line as a plain line in a run that shows no screen (--once).
+  OutputSink* reportOutput = nullptr;
 };
 
 /// The whole program on the real terminal, clock and file system; the exit status.
-int runProgram();
-/// The whole program on `services`: start-up, clock loop, the end; the exit status.
-/// Does not hand the terminal back; the owner of the services does that.
-int runProgram(Services& services);
+/// takeSignals has run before it.
+/// RunMode::once takes no terminal: its console is shown nowhere.
+int runProgram(RunMode mode = RunMode::clock);
+/// The whole program on `services`: start-up, then the clock loop (RunMode::once: one
+/// stamping, and a mismatch ends at once without the problem screen), the end; the exit
+/// status. Does not hand the terminal back; the owner of the services does that.
+int runProgram(Services& services, RunMode mode = RunMode::clock);
 /// Runs passes until the program ends (always by throwing ProgramEnd or RaisedError).
 [[noreturn]] void runClockLoop(ProgramState& state, Services& services);
 /// The error report: the start-up display again, attribute 7, a line end, then

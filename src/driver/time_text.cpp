@@ -104,6 +104,16 @@ ByteString clockText(const ClockReading& reading) {
   return text;
 }
 
+std::chrono::nanoseconds untilTimeTextCanChange(const ClockReading& reading) {
+  using std::chrono::milliseconds;
+  const std::chrono::nanoseconds intoMinute =
+      milliseconds(reading.second * 1000 + reading.hundredths * 10) +
+      std::chrono::nanoseconds(reading.nanoseconds);
+  const milliseconds roundingTurn(59'500);
+  const milliseconds minute(60'000);
+  return (intoMinute < roundingTurn ? roundingTurn : minute) - intoMinute;
+}
+
 ByteString leftPart(const ByteString& text, std::int16_t count) {
   if (count < 0) raiseError(error::badArgument);
   return text.substr(0, static_cast<std::size_t>(count));

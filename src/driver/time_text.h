@@ -3,6 +3,7 @@
 /// text operations both this and the schedule use.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "runtime/byte_string.h"
@@ -16,6 +17,10 @@ struct FormattedTime {
   ByteString minuteText;  // ":" and the two minute digits
 };
 
+/// From the reading to the next moment at which the shown time can change: the next
+/// hh:mm:59.50 (where the half-second rounding turns the minute) or, from there on,
+/// the next whole minute (where a zone offset changes). Never zero.
+std::chrono::nanoseconds untilTimeTextCanChange(const ClockReading& reading);
 /// HH:MM:SS of the reading, rounded to the nearest second (half a second up).
 ByteString clockText(const ClockReading& reading);
 /// The first (leftPart) or last (rightPart) `count` bytes, the whole text when it is

@@ -9,14 +9,14 @@ struct ClockReading {
   int minute = 0;
   int second = 0;
   int hundredths = 0;
+  /// Nanoseconds past the hundredth, 0-9,999,999: lets a wait end on the moment.
+  int nanoseconds = 0;
 };
 
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual ClockReading now() = 0;
-  /// Milliseconds, 1 to 10, until the reading's hundredths next change.
-  virtual int millisecondsToNextHundredth() = 0;
 };
 
 }  // namespace bbstime

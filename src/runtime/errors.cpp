@@ -46,6 +46,8 @@ ByteString errorMeaning(ErrorCode code) {
       return "out of text space";
     case error::textTooLong:
       return "text too long";
+    case error::outOfPaper:
+      return "out of paper";
     case error::internalFailure:
       return "internal failure";
     case error::numberNotOpen:
@@ -70,12 +72,18 @@ ByteString errorMeaning(ErrorCode code) {
       return "device unavailable";
     case error::permissionDenied:
       return "permission denied";
+    case error::driveNotReady:
+      return "drive not ready";
     case error::mediaFailure:
       return "input/output error";
+    case error::renameAcrossDevices:
+      return "not the same device";
     case error::accessRefused:
       return "access refused";
     case error::pathNotFound:
       return "path not found";
+    case error::memoryDamaged:
+      return "memory damaged";
     default:
       return "error";
   }

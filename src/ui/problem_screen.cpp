@@ -11,8 +11,6 @@ namespace {
 
 constexpr int problemColumn = 20;
 constexpr int problemColour = 14;
-// Rests between polls so the wait never keeps a processor busy; a key ends a rest.
-constexpr int pollPauseMilliseconds = 10;
 
 void printLine(Console& console, const ByteString& text) {
   console.moveCursor(std::nullopt, problemColumn);
@@ -26,7 +24,8 @@ void waitForAnyKey(Console& console) {
     if (console.inputEnded() || stopRequested()) return;
     // Nothing changes here, but a resized terminal needs its redraw.
     console.flush();
-    console.waitForKey(pollPauseMilliseconds);
+    // No timer: only a key, the end of input or a signal can end this screen.
+    console.waitForEvent(WaitLimit{});
   }
 }
 

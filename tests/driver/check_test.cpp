@@ -139,6 +139,15 @@ const std::vector<Case> cases = {
      },
      error::deviceUnavailable,
      {"verdict: a start would end with Error 68"}},
+    {"a folder in place of a copy",
+     [](const TempDir& d) {
+       d.write("TIME.INI", ini({"A.SCR"}));
+       d.write("A.SCR", "at 00:00 XX");
+       d.write("OUT/A.SCR/KEEP", "");
+     },
+     error::accessRefused,
+     {"A.SCR: 11 bytes, 1 placeholder; copy OUT\\A.SCR: a folder; no file can be stamped there\n",
+      "verdict: a start would end with Error 75 (OUT\\A.SCR: is a folder)"}},
     {"a folder named LOGIN.SCR",
      [](const TempDir& d) {
        d.write("TIME.INI", ini({"A.SCR"}));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,31 @@ TEST(ClockLoop, OnlyAltXEndsTheLoopAndEndsItBeforeTheLiveLine) {
   EXPECT_EQ(t.text(17, 30, 50), "Actual Time: 02:35 PM");
   EXPECT_EQ(t.console.cell(17, 30).attribute, 0x0D);
   EXPECT_EQ(t.text(18, 30, 50), "Screen Time: 02:35 PM");
-  EXPECT_EQ(t.keys.waits, 3);  // each finished pass waits for the next hundredth
+  EXPECT_EQ(t.keys.waits, 3);
+}
+
+TEST(ClockLoop, WaitsUntilTheTextCanChangeAndPacesKeyPasses) {
+  TestMachine machine({at(14, 35, 10), at(14, 35, 59, 50), at(14, 36, 0, 0)});
+  TestConsole& t = machine.t;
+  Services& services = machine.services;
+  ProgramState state;
+  state.settings.interval = "ONE";
+  std::vector<WaitLimit> waits;
+  t.keys.onWait = [&](const WaitLimit& limit) { waits.push_back(limit); };
+  t.keys.beforePoll = [&](int poll) {
+    if (poll == 2) t.keys.push("a");
+    if (poll == 4) t.keys.push(altX);
+  };
+  EXPECT_THROW(runClockLoop(state, services), ProgramEnd);
+  ASSERT_EQ(waits.size(), 3U);
+  using std::chrono::milliseconds;
+  EXPECT_EQ(waits[0].timeout, milliseconds(49'500));
+  EXPECT_EQ(waits[0].keyHoldOff, milliseconds(0));
+  // The pass that took a key: the next key waits its turn, the clock does not.
+  EXPECT_EQ(waits[1].timeout, milliseconds(500));
+  EXPECT_EQ(waits[1].keyHoldOff, milliseconds(10));
+  EXPECT_EQ(waits[2].timeout, milliseconds(59'500));
+  EXPECT_EQ(waits[2].keyHoldOff, milliseconds(0));
 }
 
 TEST(ClockLoop, ATerminationSignalEndsAtThePassBoundary) {
@@ -199,6 +224,97 @@ TEST(RunProgram, MismatchShowsTheProblemScreenAndStampsNothing) {
   EXPECT_FALSE(dir.exists("LOGIN.SCR"));
   EXPECT_EQ(t.console.displayMode(), startUpDisplayMode);
   EXPECT_EQ(t.text(10), ByteString(80, ' '));
+}
+
+/// The same start-up on a run that logs, and with `once` the --once run.
+struct LoggedRun {
+  int status = -1;
+  std::string log;
+  std::string report;
+  int polls = 0;
+  bool problemScreenShown = false;
+};
+
+LoggedRun loggedRun(const TempDir& dir, RunMode mode) {
+  testing::ScopedChdir inside(dir.path());
+  TestMachine machine({at(14, 35, 10)});
+  testing::CollectedOutput logged, reported;
+  Diagnostics log(logged, false);
+  machine.services.log = &log;
+  if (mode == RunMode::once) machine.services.reportOutput = &reported;
+  machine.t.keys.push(altX);
+  LoggedRun run;
+  run.status = runProgram(machine.services, mode);
+  run.log = logged.text;
+  run.report = reported.text;
+  run.polls = machine.t.keys.polls;
+  run.problemScreenShown = machine.t.view.showedGraphicsMode;
+  return run;
+}
+
+void writeOneTemplate(const TempDir& dir, const std::string& copy) {
+  dir.write("TIME.INI", "p,OUT/,f,MILITARY,i,TEN,t,A.SCR,[END]\r\n");
+  dir.write("A.SCR", "at 00:00 XX.");
+  dir.write("OUT/A.SCR", copy);
+}
+
+TEST(RunProgram, ErrorAndMismatchLeaveOneLogLineEach) {
+  TempDir missing;
+  const LoggedRun error = loggedRun(missing, RunMode::clock);
+  EXPECT_EQ(error.status, error::fileNotFound);
+  EXPECT_TRUE(error.log.starts_with("bbstime: Error 53 at pgm-ctr: ")) << error.log;
+  EXPECT_TRUE(error.log.ends_with(": TIME.INI: no such file\n")) << error.log;
+  EXPECT_TRUE(error.report.empty());
+
+  TempDir shortCopy;
+  writeOneTemplate(shortCopy, "short");
+  const LoggedRun mismatch = loggedRun(shortCopy, RunMode::clock);
+  EXPECT_EQ(mismatch.status, exitStatus::problemScreen);
+  EXPECT_TRUE(mismatch.problemScreenShown);
+  EXPECT_EQ(mismatch.log,
+            "bbstime: A.SCR is 12 bytes but its copy OUT/A.SCR is 5: nothing stamped\n");
+
+  TempDir fine;
+  writeOneTemplate(fine, "at 00:00 XX.");
+  EXPECT_EQ(loggedRun(fine, RunMode::clock).log, "");
+}
+
+TEST(RunOnce, StampsEveryCopyOnceOffTheScheduleAndEndsWithoutAKey) {
+  TempDir dir;
+  writeOneTemplate(dir, "at 00:00 XX.");
+  dir.write("TIME.INI", "p,OUT/,f,MILITARY,i,TEN,t,A.SCR,B.SCR,[END]\r\n");
+  dir.write("B.SCR", "00:00 XX00:00 XX");
+  dir.write("OUT/B.SCR", "0123456789abcdef");
+  const LoggedRun run = loggedRun(dir, RunMode::once);
+  EXPECT_EQ(run.status, exitStatus::normal);
+  // 14:35 is off the ten-minute marks: --once stamps whatever the interval.
+  EXPECT_EQ(dir.read("OUT/A.SCR"), "at 14:35   .");
+  EXPECT_EQ(dir.read("OUT/B.SCR"), "14:35   14:35   ");
+  EXPECT_TRUE(dir.exists("LOGIN.SCR"));
+  EXPECT_EQ(run.polls, 0);
+  EXPECT_EQ(run.log + run.report, "");
+}
+
+TEST(RunOnce, MismatchEndsAtOnceWithTheLogLineAndErrorsReportAPlainLine) {
+  TempDir shortCopy;
+  writeOneTemplate(shortCopy, "short");
+  const LoggedRun mismatch = loggedRun(shortCopy, RunMode::once);
+  EXPECT_EQ(mismatch.status, exitStatus::problemScreen);
+  EXPECT_EQ(mismatch.polls, 0);
+  EXPECT_FALSE(mismatch.problemScreenShown);
+  EXPECT_EQ(mismatch.log,
+            "bbstime: A.SCR is 12 bytes but its copy OUT/A.SCR is 5: nothing stamped\n");
+  EXPECT_EQ(mismatch.report, "");
+  EXPECT_EQ(shortCopy.read("OUT/A.SCR"), "short");
+  EXPECT_FALSE(shortCopy.exists("LOGIN.SCR"));
+
+  TempDir missing;
+  const LoggedRun error = loggedRun(missing, RunMode::once);
+  EXPECT_EQ(error.status, error::fileNotFound);
+  EXPECT_TRUE(error.report.starts_with("Error 53 at pgm-ctr: ")) << error.report;
+  EXPECT_TRUE(error.report.ends_with("\n"));
+  EXPECT_EQ(error.log, "bbstime: " + error.report.substr(0, error.report.size() - 1) +
+                           ": TIME.INI: no such file\n");
 }
 
 }  // namespace

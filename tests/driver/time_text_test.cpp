@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 
 #include "support/fakes.h"
@@ -250,6 +251,27 @@ TEST(TextParts, CountsAreCutToTheText) {
   EXPECT_EQ(text, "abc");
   EXPECT_THROW(leftPart(text, -1), RaisedError);
   EXPECT_THROW(rightPart(text, -1), RaisedError);
+}
+
+TEST(TimeText, TheWaitEndsWhereTheTextCanNextChange) {
+  using std::chrono::milliseconds;
+  using std::chrono::nanoseconds;
+  struct Row {
+    ClockReading reading;
+    nanoseconds wait;
+  };
+  const Row rows[] = {
+      {at(14, 35, 0, 0), milliseconds(59'500)},
+      {at(14, 35, 10, 0), milliseconds(49'500)},
+      {ClockReading{14, 35, 59, 49, 9'999'999}, nanoseconds(1)},
+      {at(14, 35, 59, 50), milliseconds(500)},  // the text turned; a zone may turn at :00
+      {ClockReading{14, 35, 59, 99, 9'999'999}, nanoseconds(1)},
+      {ClockReading{23, 59, 30, 12, 345'678}, milliseconds(29'380) - nanoseconds(345'678)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.reading.second << "." << row.reading.hundredths);
+    EXPECT_EQ(untilTimeTextCanChange(row.reading), row.wait);
+  }
 }
 
 }  // namespace

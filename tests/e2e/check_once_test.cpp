@@ -115,5 +115,112 @@ TEST(Check, WritesPlainLinesEvenToATerminal) {
   EXPECT_EQ(treeSnapshot(scratch.path()), before);
 }
 
+void copiesOfTheirLength(const TempDir& scratch) {
+  scratch.write("STAMPED/WELCOME.SCR", welcome);
+  scratch.write("STAMPED/GOODBYE.SCR", goodbye);
+}
+
+TEST(Once, StampsOneTimeTextIntoEveryCopyAndEndsSilently) {
+  TempDir scratch;
+  twoScreens(scratch);
+  copiesOfTheirLength(scratch);
+  // 21:07 is off the five-minute marks: --once stamps whatever the interval.
+  const Outcome run = runWith(scratch, "--once", "@2026-12-21 21:07:10");
+  EXPECT_TRUE(run.status.exited && run.status.code == 0) << describe(run.status) << run.errors;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(scratch.read("STAMPED/WELCOME.SCR"), stamped(welcome, "09:07 PM"));
+  EXPECT_EQ(scratch.read("STAMPED/GOODBYE.SCR"), stamped(goodbye, "09:07 PM"));
+  EXPECT_EQ(scratch.read("LOGIN.SCR"), "");
+}
+
+TEST(Once, TakesNoTerminal) {
+  TempDir scratch;
+  twoScreens(scratch);
+  copiesOfTheirLength(scratch);
+  Launch l;
+  l.argv = {programPath(), "--once"};
+  l.workDir = scratch.path();
+  l.fakeTime = "@2026-12-21 14:34:10";
+  PtySession s(l);
+  EXPECT_EQ(s.waitExit().code, 0);
+  EXPECT_EQ(s.output(), "");
+  EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()));
+  EXPECT_EQ(scratch.read("STAMPED/WELCOME.SCR"), stamped(welcome, "02:34 PM"));
+}
+
+TEST(Once, MismatchEndsAtOnceWithItsLogLineAndStampsNothing) {
+  TempDir scratch;
+  twoScreens(scratch);
+  scratch.write("STAMPED/WELCOME.SCR", welcome);
+  scratch.write("STAMPED/GOODBYE.SCR", "short");
+  const std::string before = treeSnapshot(scratch.path());
+  Launch l;
+  l.argv = {programPath(), "--once"};
+  l.workDir = scratch.path();
+  PipeSession s(l);  // standard input stays open: no key comes and none is awaited
+  const ExitStatus status = s.waitExit(5s);
+  EXPECT_TRUE(status.exited && status.code == 1) << describe(status);
+  EXPECT_EQ(s.output(), "");
+  EXPECT_EQ(s.errors(), "bbstime: GOODBYE.SCR is " + std::to_string(goodbye.size()) +
+                            " bytes but its copy STAMPED\\GOODBYE.SCR is 5: nothing stamped\n");
+  EXPECT_EQ(treeSnapshot(scratch.path()), before);
+}
+
+TEST(Once, AnErrorPrintsItsReportLineAndExitsWithItsNumber) {
+  TempDir scratch;
+  const Outcome run = runWith(scratch, "--once");
+  EXPECT_TRUE(run.status.exited && run.status.code == 53) << describe(run.status);
+  ASSERT_EQ(run.lines.size(), 1u) << run.output;
+  EXPECT_TRUE(run.lines[0].starts_with("Error 53 at pgm-ctr: ")) << run.output;
+  EXPECT_EQ(run.errors, "bbstime: " + run.lines[0] + ": TIME.INI: no such file\n");
+}
+
+TEST(LogLine, GoesToStandardErrorThatIsNoTerminalMarkedForTheJournal) {
+  TempDir scratch;
+  // A plain pipe.
+  Launch plain;
+  plain.workDir = scratch.path();
+  PipeSession piped(plain);
+  EXPECT_EQ(piped.waitExit().code, 53);
+  const std::vector<std::string> lines = piped.lines();
+  ASSERT_FALSE(lines.empty());
+  const std::string report = lines.back();
+  EXPECT_TRUE(report.starts_with("Error 53 at pgm-ctr: ")) << piped.output();
+  EXPECT_EQ(piped.errors(), "bbstime: " + report + ": TIME.INI: no such file\n");
+
+  // The journal names its stream by device and inode; a stale value names another file.
+  for (const auto& [value, mark] : std::vector<std::pair<std::string, std::string>>{
+           {"$(stat -L -c %d:%i /proc/self/fd/2)", "<3>"}, {"1:1", ""}}) {
+    Launch journal;
+    journal.workDir = scratch.path();
+    journal.argv = {"/bin/sh", "-c", "JOURNAL_STREAM=" + value + " exec \"$0\"", programPath()};
+    PipeSession s(journal);
+    EXPECT_EQ(s.waitExit().code, 53);
+    EXPECT_EQ(s.errors(), mark + "bbstime: " + report + ": TIME.INI: no such file\n") << value;
+  }
+
+  // The problem screen, its key wait ended by the end of standard input.
+  twoScreens(scratch);
+  scratch.write("STAMPED/WELCOME.SCR", "");
+  scratch.write("STAMPED/GOODBYE.SCR", goodbye);
+  PipeSession problem(plain);
+  problem.closeInput();
+  EXPECT_EQ(problem.waitExit().code, 1);
+  EXPECT_EQ(problem.errors(),
+            "bbstime: WELCOME.SCR is " + std::to_string(welcome.size()) +
+                " bytes but its copy STAMPED\\WELCOME.SCR is 0: nothing stamped\n");
+}
+
+TEST(LogLine, NothingOfItReachesATerminal) {
+  TempDir scratch;
+  Launch l;
+  l.workDir = scratch.path();
+  PtySession s(l);
+  EXPECT_EQ(s.waitExit().code, 53);
+  EXPECT_EQ(s.output().find("bbstime:"), std::string::npos) << s.output();
+  EXPECT_EQ(s.text(2, 1, 20), "Error 53 at pgm-ctr:");
+}
+
 }  // namespace
 }  // namespace bbstime::e2e

@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <chrono>
+#include <thread>
+
 #include "e2e/harness.h"
 
 namespace bbstime::e2e {
@@ -77,6 +80,61 @@ TEST_P(EndSignal, EndsLikeAltX) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+/// What is done to the program five seconds into its minute, while it waits for the
+/// next minute change.
+enum class EarlyAct { altX, terminate, resize };
+
+std::string earlyActName(EarlyAct act) {
+  switch (act) {
+    case EarlyAct::altX:
+      return "AltX";
+    case EarlyAct::terminate:
+      return "Sigterm";
+    case EarlyAct::resize:
+      return "Sigwinch";
+  }
+  return "";
+}
+
+class EarlyInTheMinute : public LiveClock, public ::testing::WithParamInterface<EarlyAct> {};
+
+TEST_P(EarlyInTheMinute, TakesEffectLongBeforeTheNextMinute) {
+  const auto started = std::chrono::steady_clock::now();
+  Launch l = launch("Military");
+  l.fakeTime = "@2026-12-21 14:34:05";
+  PtySession s(l);
+  const std::string liveLine = "Actual Time: 14:34   ";
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == liveLine; })) << screenDump(s);
+  // At :10 the program sits in the wait that would last until :59.50 if nothing ended it.
+  s.settle();
+  std::this_thread::sleep_until(started + 5s);
+
+  // Every deadline below ends 20 s before the next minute change.
+  if (GetParam() == EarlyAct::resize) {
+    s.scribble("\033[0m\033[2J");
+    s.signal(SIGWINCH);
+    EXPECT_TRUE(s.waitFor(
+        [&] {
+          return s.text(8, 30, 49) == "Brelk BBS Local Time" && s.text(17, 30, 50) == liveLine &&
+                 s.text(22, 32, 47) == " Alt-X  To Quit ";
+        },
+        20s))
+        << "no redraw before the next minute" << screenDump(s);
+    s.send("\033x");
+  } else if (GetParam() == EarlyAct::altX) {
+    s.send("\033x");
+  } else {
+    s.signal(SIGTERM);
+  }
+  ExitStatus status = s.waitExit(20s);
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  expectHandedBack(s, liveLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Acts, EarlyInTheMinute,
+                         ::testing::Values(EarlyAct::altX, EarlyAct::terminate, EarlyAct::resize),
+                         [](const auto& info) { return earlyActName(info.param); });
 
 TEST_F(LiveClock, LineViewPrintsTheTimeLinesAndEndsOnAltXFromAPipe) {
   PipeSession s(launch("Standard"));

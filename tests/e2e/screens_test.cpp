@@ -179,6 +179,14 @@ TEST_F(ProblemScreen, NoCopiesCreatesTheFirstEmptyAndStopsThere) {
   EXPECT_FALSE(scratch.exists("STAMPED/GOODBYE.SCR")) << "the check must stop at the mismatch";
 }
 
+TEST_F(ProblemScreen, ALoneEscapeWithNothingAfterItEndsIt) {
+  scratch.write("STAMPED/WELCOME.SCR", "short");
+  PtySession s(launch("FIVE", {"WELCOME.SCR"}));
+  expectProblemScreen(s);
+  s.send("\033");  // decided as the Escape key once nothing follows it
+  expectEndedAfterProblem(s);
+}
+
 TEST_F(ProblemScreen, KeyTypedDuringStartUpEndsItAtOnce) {
   scratch.write("STAMPED/WELCOME.SCR", "short");
   Launch l = launch("FIVE", {"WELCOME.SCR"});

@@ -126,9 +126,11 @@ TEST(BundledDemo, PassesTheCheckAndStampsBothScreens) {
   l.workDir = scratch.path();
   l.fakeTime = "@2026-12-21 21:07:10";
   PtySession s(l);
+  // The copies are written before the pass flushes the screen: wait for both.
   ASSERT_TRUE(s.waitFor([&] {
     return scratch.read("STAMPED/WELCOME.SCR") == stamped(welcome, "09:07 PM") &&
-           scratch.read("STAMPED/GOODBYE.SCR") == stamped(goodbye, "09:07 PM");
+           scratch.read("STAMPED/GOODBYE.SCR") == stamped(goodbye, "09:07 PM") &&
+           s.text(18, 30, 50) == "Screen Time: 09:07 PM";
   })) << screenDump(s);
   EXPECT_EQ(s.text(16, 33, 45), "Interval: ONE");
   s.send("\033x");

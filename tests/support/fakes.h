@@ -1,4 +1,4 @@
-/// Test doubles for the console and the clock: no terminal, no real time.
+/// Test doubles for the console, the clock and an output: no terminal, no real time.
 #pragma once
 
 #include <deque>
@@ -8,8 +8,16 @@
 
 #include "runtime/clock.h"
 #include "runtime/console/console.h"
+#include "runtime/console/views.h"
 
 namespace bbstime::testing {
+
+/// Keeps everything written to it.
+class CollectedOutput : public OutputSink {
+ public:
+  void write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
 
 /// Counts flushes and keeps the last screen it was shown.
 class RecordingView : public ConsoleView {
@@ -18,6 +26,7 @@ class RecordingView : public ConsoleView {
     ++flushes;
     lastGrid = screen.grid;
     lastMode = screen.displayMode;
+    if (screen.displayMode == graphicsDisplayMode) showedGraphicsMode = true;
     cursorVisible = screen.cursorVisible;
   }
   void finish(const ScreenState&) override { finished = true; }
@@ -25,6 +34,7 @@ class RecordingView : public ConsoleView {
   int flushes = 0;
   Grid lastGrid{};
   int lastMode = startUpDisplayMode;
+  bool showedGraphicsMode = false;  // some flush showed display mode 9
   bool cursorVisible = false;
   bool finished = false;
 };
@@ -43,12 +53,19 @@ class ScriptedKeys : public KeySource {
     keys_.pop_front();
     return key;
   }
-  void waitForKey(int) override { ++waits; }
+  void waitForEvent(const WaitLimit& limit) override {
+    ++waits;
+    lastWait = limit;
+    if (onWait) onWait(limit);
+  }
   bool inputEnded() const override { return ended && keys_.empty(); }
 
   bool ended = false;
   int polls = 0;
   int waits = 0;
+  WaitLimit lastWait;
+  /// Called at each wait, after it was counted.
+  std::function<void(const WaitLimit&)> onWait;
   /// Called with the poll's number (from 1) before it answers; may push keys.
   std::function<void(int)> beforePoll;
 
@@ -70,7 +87,6 @@ class ScriptedClock : public Clock {
     if (next_ < readings_.size()) return readings_[next_++];
     return readings_.back();
   }
-  int millisecondsToNextHundredth() override { return 10; }
 
   int reads = 0;
 

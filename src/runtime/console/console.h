@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -53,15 +54,28 @@ class ConsoleView {
   virtual void finish(const ScreenState& screen) = 0;
 };
 
+/// How long the wait between two passes may last.
+struct WaitLimit {
+  /// The wait ends by itself after this long; nullopt: only an event ends it.
+  std::optional<std::chrono::nanoseconds> timeout;
+  /// For this long from the start of the wait, keys do not end it: keys that keep
+  /// coming are taken at a bounded pace.
+  std::chrono::nanoseconds keyHoldOff{0};
+};
+
 /// Supplies keystrokes as the console hands them out: empty (nothing waiting), one
-/// byte (an ordinary key) or 0 followed by a PC scan code (an extended key).
+/// byte (an ordinary key) or 0 followed by a PC scan code (an extended key). It also
+/// owns the wait between passes, since a key is one of the things that end it.
 class KeySource {
  public:
   virtual ~KeySource() = default;
   /// Never waits; one keystroke per call.
   virtual ByteString pollKey() = 0;
-  /// Waits until input may be waiting or `maxMilliseconds` have passed.
-  virtual void waitForKey(int maxMilliseconds) = 0;
+  /// Waits for the first of: a key may be waiting (after the hold-off), held bytes are
+  /// due to be decided, a signal the program acts on arrived, the system clock was set
+  /// (only when a timeout is given), or the timeout passed. It may end early; the
+  /// caller's next pass decides what changed.
+  virtual void waitForEvent(const WaitLimit& limit) = 0;
   /// True once no key can ever come (standard input at end of file).
   virtual bool inputEnded() const = 0;
 };
@@ -97,7 +111,7 @@ class Console {
   void flush();
   /// The last output of the run.
   void finish();
-  void waitForKey(int maxMilliseconds) { keys_.waitForKey(maxMilliseconds); }
+  void waitForEvent(const WaitLimit& limit) { keys_.waitForEvent(limit); }
   bool inputEnded() const { return keys_.inputEnded(); }
 
   const Cell& cell(int row, int column) const { return grid_[row - 1][column - 1]; }

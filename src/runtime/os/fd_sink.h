@@ -8,6 +8,10 @@
 
 namespace bbstime {
 
+/// The standard descriptors, for the sinks built on them.
+inline constexpr int standardOutputFd = 1;
+inline constexpr int standardErrorFd = 2;
+
 /// Writes all of `bytes` to `fd`, finishing partial writes and retrying EINTR; false
 /// after any other failure, with an unknown part written. Async-signal-safe.
 bool writeAll(int fd, std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "runtime/os/process.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,27 +12,54 @@ namespace bbstime {
 namespace {
 
 volatile std::sig_atomic_t stopSignalSeen = 0;
+// The self-pipe of the wait: read end, write end (both non-blocking), -1 until made.
+volatile std::sig_atomic_t wakeReadFd = -1;
+volatile std::sig_atomic_t wakeWriteFd = -1;
 
 extern "C" void onStopSignal(int) {
   stopSignalSeen = 1;
+  wakeUpFromSignal();
 }
 
 constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+constexpr int signalCount = sizeof handledSignals / sizeof handledSignals[0];
 constexpr int firstIgnored = 4;
+
+void takeSignal(int slot, const struct sigaction& before) {
+  // A signal ignored from the start (nohup, a service manager) stays ignored.
+  if (before.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = slot < firstIgnored ? onStopSignal : SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(handledSignals[slot], &action, nullptr);
+}
+
+void openWakeUpPipe() {
+  if (wakeReadFd >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  wakeWriteFd = clearOfStandardStreams(fds[1]);
+  wakeReadFd = clearOfStandardStreams(fds[0]);
+}
 
 }  // namespace
 
+void takeSignals() {
+  for (int slot = 0; slot < signalCount; ++slot) {
+    struct sigaction before {};
+    sigaction(handledSignals[slot], nullptr, &before);
+    takeSignal(slot, before);
+  }
+  openWakeUpPipe();
+}
+
 SignalHandlers::SignalHandlers() {
-  static_assert(sizeof(handledSignals) / sizeof(handledSignals[0]) == handledCount);
+  static_assert(signalCount == handledCount);
   for (int slot = 0; slot < handledCount; ++slot) {
     sigaction(handledSignals[slot], nullptr, &saved_[slot]);
-    // A signal ignored from the start (nohup, a service manager) stays ignored.
-    if (saved_[slot].sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = slot < firstIgnored ? onStopSignal : SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    sigaction(handledSignals[slot], &action, nullptr);
+    takeSignal(slot, saved_[slot]);
   }
+  openWakeUpPipe();
 }
 
 SignalHandlers::~SignalHandlers() {
@@ -46,6 +74,35 @@ bool stopRequested() {
 
 void setStopRequested(bool requested) {
   stopSignalSeen = requested ? 1 : 0;
+}
+
+void wakeUpFromSignal() {
+  const int saved = errno;
+  const int fd = wakeWriteFd;
+  // A full pipe already holds a wake-up, so a failed write loses nothing.
+  if (fd >= 0) {
+    [[maybe_unused]] const ssize_t written = write(fd, "", 1);
+  }
+  errno = saved;
+}
+
+int wakeUpDescriptor() {
+  return wakeReadFd;
+}
+
+void clearWakeUps() {
+  const int fd = wakeReadFd;
+  if (fd < 0) return;
+  char bytes[64];
+  while (read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+int clearOfStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
 }
 
 bool memoryAvailable(std::size_t bytes) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "runtime/os/fd_sink.h"
+#include "runtime/os/process.h"
 #include "runtime/os/terminal_keys.h"
 
 namespace bbstime {
@@ -29,13 +30,17 @@ constexpr int crashSignalCount = sizeof crashSignals / sizeof crashSignals[0];
 
 extern "C" void onWindowChange(int) {
   terminalFlags.resized = 1;
+  wakeUpFromSignal();
 }
 
 // Back from a stop: the shell has had the terminal, so raw mode goes on again and the
 // next flush redraws everything.
 extern "C" void onContinue(int) {
+  const int saved = errno;
   if (crashTermiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios);
+  errno = saved;
   terminalFlags.resized = 1;
+  wakeUpFromSignal();
 }
 
 // Async-signal-safe calls only. SA_RESETHAND has put the default action back, so

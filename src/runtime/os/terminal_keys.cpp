@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <optional>
+
+#include "runtime/os/process.h"
 
 namespace bbstime {
 
@@ -14,6 +18,22 @@ namespace {
 // Bytes read ahead of the decoder; enough for any sequence, small enough to keep a
 // flood on standard input from growing the queue.
 constexpr std::size_t readAhead = 256;
+
+using std::chrono::nanoseconds;
+
+// Without the wake-up pipe or the clock-step watch an event could go unseen, so a wait
+// is cut to this length.
+constexpr nanoseconds blindWaitLimit = std::chrono::seconds(1);
+
+nanoseconds monotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds(now.tv_sec) + nanoseconds(now.tv_nsec);
+}
+
+std::optional<nanoseconds> earlier(std::optional<nanoseconds> a, nanoseconds b) {
+  return a && *a < b ? *a : b;
+}
 
 }  // namespace
 
@@ -51,23 +71,61 @@ ByteString TerminalKeys::pollKey() {
   return decoder_.next(monotonicMilliseconds());
 }
 
-void TerminalKeys::waitForKey(int maxMilliseconds) {
-  int timeout = std::max(maxMilliseconds, 0);
-  const std::int64_t now = monotonicMilliseconds();
-  if (decoder_.ready(now)) return;
-  if (!decoder_.empty()) {
-    // Held bytes are decided at a known time; no need to sleep past it.
-    timeout = static_cast<int>(std::clamp<std::int64_t>(decoder_.decisionTime() - now, 0, timeout));
-  }
-  if (ended_) {
-    poll(nullptr, 0, timeout);
+bool TerminalKeys::mayRead() const {
+  return !ended_ && decoder_.queued() < readAhead;
+}
+
+void TerminalKeys::waitForEvent(const WaitLimit& limit) {
+  const nanoseconds start = monotonicNow();
+  for (;;) {
+    const nanoseconds elapsed = monotonicNow() - start;
+    std::optional<nanoseconds> left;
+    if (limit.timeout) left = std::max(*limit.timeout - elapsed, nanoseconds(0));
+    const bool keysCount = elapsed >= limit.keyHoldOff;
+    if (left && *left <= nanoseconds(0)) return;
+    std::optional<nanoseconds> wait = left;
+    bool holdOffEnds = false;
+    if (!keysCount) {
+      holdOffEnds = !wait || limit.keyHoldOff - elapsed < *wait;
+      wait = earlier(wait, limit.keyHoldOff - elapsed);
+    } else {
+      const std::int64_t nowMs = monotonicMilliseconds();
+      if (decoder_.ready(nowMs)) return;
+      if (!decoder_.empty()) {
+        // Held bytes are decided at a known time; the pass then takes the key.
+        wait = earlier(wait, std::chrono::milliseconds(
+                                 std::max<std::int64_t>(decoder_.decisionTime() - nowMs, 0)));
+      }
+    }
+
+    pollfd watched[3];
+    nfds_t count = 0;
+    const int wakeFd = wakeUpDescriptor();
+    const int stepFd = limit.timeout ? stepWatch_.descriptor() : -1;
+    if (wakeFd >= 0) watched[count++] = pollfd{wakeFd, POLLIN, 0};
+    const nfds_t stepSlot = count;
+    if (stepFd >= 0) watched[count++] = pollfd{stepFd, POLLIN, 0};
+    if (keysCount && mayRead()) watched[count++] = pollfd{fd_, POLLIN, 0};
+    if (wakeFd < 0 || (limit.timeout && stepFd < 0)) {
+      if (!wait || blindWaitLimit < *wait) holdOffEnds = false;
+      wait = earlier(wait, blindWaitLimit);
+    }
+
+    timespec timeout{};
+    if (wait) {
+      timeout.tv_sec = static_cast<time_t>(wait->count() / 1'000'000'000);
+      timeout.tv_nsec = static_cast<long>(wait->count() % 1'000'000'000);
+    }
+    const int ready = ppoll(watched, count, wait ? &timeout : nullptr, nullptr);
+    // After the hold-off the wait goes on, now for keys too.
+    if (ready == 0 && holdOffEnds) continue;
+    if (ready > 0) {
+      if (wakeFd >= 0 && watched[0].revents != 0) clearWakeUps();
+      if (stepFd >= 0 && watched[stepSlot].revents != 0) stepWatch_.rearm();
+    }
+    // A key (or the end of input: pollKey finds out), a wake-up, a clock step, the
+    // time, or EINTR from a signal whose handler has left its mark: the pass is due.
     return;
-  }
-  pollfd input{fd_, POLLIN, 0};
-  if (poll(&input, 1, timeout) > 0 && !(input.revents & POLLIN)) {
-    // Hung up or broken: no key will come, but the caller still gets its pause.
-    markEnded();
-    poll(nullptr, 0, timeout);
   }
 }
 

@@ -5,10 +5,24 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
+
+#include "runtime/os/process.h"
 
 namespace bbstime {
 namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+/// How long one wait lasted.
+Steady::duration timedWait(TerminalKeys& keys, const WaitLimit& limit) {
+  const auto start = Steady::now();
+  keys.waitForEvent(limit);
+  return Steady::now() - start;
+}
 
 ByteString ext(int scanCode) {
   return ByteString{'\0', static_cast<char>(scanCode)};
@@ -68,16 +82,79 @@ TEST(TerminalKeys, WaitAfterTheEndStillPauses) {
   ASSERT_TRUE(keys.inputEnded());
   // A lower bound only: a loop of waits at end of input must not spin.
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 3; ++i) keys.waitForKey(10);
+  for (int i = 0; i < 3; ++i) keys.waitForEvent(WaitLimit{std::chrono::milliseconds(10)});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 }
 
 TEST(TerminalKeys, ClosedDescriptorEndsInput) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
+  TerminalKeys keys(fds[0]);
   close(fds[1]);
   close(fds[0]);
-  TerminalKeys keys(fds[0]);
+  EXPECT_EQ(keys.pollKey(), "");
+  EXPECT_TRUE(keys.inputEnded());
+}
+
+// The bounds below only tell a wait that ended from one that ran its full timeout.
+constexpr auto longWait = 30s;
+constexpr auto endedEarly = 10s;
+
+TEST(TerminalKeys, AKeyEndsTheWaitButOnlyAfterTheHoldOff) {
+  Pipe pipe;
+  TerminalKeys keys(pipe.fds[0]);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(50ms);
+    pipe.put("a");
+  });
+  EXPECT_LT(timedWait(keys, WaitLimit{longWait}), endedEarly);
+  typist.join();
+  EXPECT_EQ(keys.pollKey(), key('a'));
+
+  pipe.put("b");
+  EXPECT_GE(timedWait(keys, WaitLimit{longWait, 40ms}), 40ms);
+  EXPECT_EQ(keys.pollKey(), key('b'));
+}
+
+TEST(TerminalKeys, ALoneEscapeEndsTheWaitWhenItIsDue) {
+  Pipe pipe;
+  TerminalKeys keys(pipe.fds[0]);
+  pipe.put("\x1b");
+  EXPECT_EQ(keys.pollKey(), "");
+  EXPECT_LT(timedWait(keys, WaitLimit{longWait}), endedEarly);
+  EXPECT_EQ(keys.pollKey(), key(27));
+}
+
+TEST(TerminalKeys, ASignalEndsTheWaitAlsoWhenItCameJustBefore) {
+  Pipe pipe;
+  TerminalKeys keys(pipe.fds[0]);
+  setStopRequested(false);
+  SignalHandlers handlers;
+  // After the pass looked for it and before the wait began: the wait must not miss it.
+  raise(SIGTERM);
+  EXPECT_LT(timedWait(keys, WaitLimit{longWait}), endedEarly);
+  EXPECT_TRUE(stopRequested());
+  setStopRequested(false);
+
+  std::thread sender([] {
+    std::this_thread::sleep_for(50ms);
+    kill(getpid(), SIGTERM);
+  });
+  EXPECT_LT(timedWait(keys, WaitLimit{}), endedEarly);  // no timer at all
+  sender.join();
+  EXPECT_TRUE(stopRequested());
+  setStopRequested(false);
+}
+
+TEST(TerminalKeys, TheEndOfInputEndsAWaitWithNoTimer) {
+  Pipe pipe;
+  TerminalKeys keys(pipe.fds[0]);
+  std::thread closer([&] {
+    std::this_thread::sleep_for(50ms);
+    pipe.closeWriter();
+  });
+  EXPECT_LT(timedWait(keys, WaitLimit{}), endedEarly);
+  closer.join();
   EXPECT_EQ(keys.pollKey(), "");
   EXPECT_TRUE(keys.inputEnded());
 }

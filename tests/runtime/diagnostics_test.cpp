@@ -1,0 +1,38 @@
+#include "runtime/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fakes.h"
+
+namespace bbstime {
+namespace {
+
+using Collected = testing::CollectedOutput;
+
+TEST(Diagnostics, OneMarkedLinePerReport) {
+  Collected out;
+  Diagnostics log(out, false);
+  log.write("Error 53 at pgm-ctr: 137: TIME.INI: no such file");
+  EXPECT_EQ(out.text, "bbstime: Error 53 at pgm-ctr: 137: TIME.INI: no such file\n");
+  Collected journal;
+  Diagnostics(journal, true).write("A.SCR is 3 bytes but its copy B is 2: nothing stamped");
+  EXPECT_EQ(journal.text, "<3>bbstime: A.SCR is 3 bytes but its copy B is 2: nothing stamped\n");
+  // A name from TIME.INI cannot break the line or send a control to a terminal.
+  EXPECT_EQ(diagnosticLine("A\r\nB\x1b[2J\x7f\xe9", false), "bbstime: A??B?[2J?\xe9\n");
+  EXPECT_FALSE(Diagnostics().writes());
+  Diagnostics().write("nowhere");
+}
+
+TEST(Diagnostics, JournalStreamNamesOnlyTheFileItGivesByNumber) {
+  EXPECT_TRUE(journalStreamNames("8:12345", 8, 12345));
+  EXPECT_TRUE(journalStreamNames("0:1", 0, 1));
+  for (const char* value : {"8:12346", "9:12345", "8:", ":12345", "8", "", "8:12345 ", " 8:12345",
+                            "8:12345:1", "-8:12345", "8:0x3039", "18446744073709551616:12345"}) {
+    EXPECT_FALSE(journalStreamNames(value, 8, 12345)) << '"' << value << '"';
+  }
+}
+
+}  // namespace
+}  // namespace bbstime
