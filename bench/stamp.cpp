@@ -9,6 +9,7 @@
 //   repetitions  default 31 (at least 15 are used)
 //   binary       default $BBSTIME_BINARY, else the bbstime built beside this benchmark
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -293,6 +294,22 @@ void benchStartUp(const std::string& binary, int repetitions) {
   std::printf("  %d / 1           median %8.3f   (goal at most 2)\n", templateCount,
               median(ratios));
   std::printf("  peak RSS with %d templates: %ld kB\n", templateCount, peakKb);
+
+  // What the 100 screens' bytes cost in page faults alone, on this machine: part of the
+  // floor of any start-up that holds them in memory.
+  std::vector<double> faulting;
+  const std::size_t bytes = static_cast<std::size_t>(templateCount) * maxTemplateBytes;
+  for (int r = 0; r < repetitions; ++r) {
+    const auto start = Clock::now();
+    void* block =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::runtime_error("mmap failed");
+    std::memset(block, 1, bytes);
+    faulting.push_back(secondsSince(start));
+    ::munmap(block, bytes);
+  }
+  std::printf("  first touch of %zu bytes of new memory: median %.3f ms\n", bytes,
+              1e3 * median(faulting));
 }
 
 }  // namespace

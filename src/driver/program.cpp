@@ -60,6 +60,7 @@ void runStartUp(ProgramState& state, Services& services, RunMode mode) {
   state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = 1;
   console.clearScreen();
+  const KeptListings keptListings(services.files);
   state.settings = readSettings(services.files);
   state.templates = loadTemplates(services.files, state.settings);
   SizeMismatch mismatch;

@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <sstream>
 #include <vector>
@@ -74,6 +75,18 @@ TEST(CommandLine, AnythingElseIsAUsageErrorOnStandardError) {
 TEST(StartUpMemoryCheck, RefusesWhatCannotBeHad) {
   EXPECT_TRUE(memoryAvailable(8u << 20));
   EXPECT_FALSE(memoryAvailable(static_cast<std::size_t>(-1) / 2));
+}
+
+TEST(StartUpMemoryCheck, TouchesNoPageOfWhatItAsksFor) {
+  auto minorFaults = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+  };
+  EXPECT_TRUE(memoryAvailable(8u << 20));  // the code and the stack it needs are in now
+  const long before = minorFaults();
+  for (int i = 0; i < 20; ++i) memoryAvailable(8u << 20);
+  EXPECT_EQ(minorFaults() - before, 0);
 }
 
 }  // namespace

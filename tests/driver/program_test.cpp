@@ -11,6 +11,7 @@
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
 namespace bbstime {
@@ -18,6 +19,7 @@ namespace {
 
 using testing::altX;
 using testing::ScriptedClock;
+using testing::SysCall;
 using testing::TempDir;
 using testing::TestConsole;
 
@@ -207,6 +209,32 @@ TEST(RunProgram, RunsAConfigurationAndEndsOnAltX) {
   EXPECT_EQ(t.text(16, 33, 46), "Interval: FIVE");
   EXPECT_EQ(t.text(18, 30, 50), "Screen Time: 14:35   ");
   EXPECT_TRUE(t.view.cursorVisible);
+}
+
+TEST(RunProgram, StartUpListsEachFolderOnce) {
+  TempDir dir;
+  testing::ScopedChdir inside(dir.path());
+  // Every name differs in case from its file, so each one is looked up in a listing.
+  ByteString ini = "p,out/,f,MILITARY,i,ONE,t";
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "s" + std::to_string(10 + i) + ".scr";
+    dir.write(name, "at 00:00 XX");
+    dir.write("Out/" + name, "at 01:00 AM");
+    ini += ",S" + std::to_string(10 + i) + ".SCR";
+  }
+  dir.write("TIME.INI", ini + ",[END]\r\n");
+  dir.write("LOGIN.SCR", "");
+  TestConsole t;
+  ScriptedClock clock({at(14, 35)});
+  PosixFileSystem real;
+  testing::FaultyFileSystem counted(real);
+  FileService files(counted);
+  Services services{t.console, clock, files};
+  t.keys.push(altX);  // taken by the first pass, before it stamps
+
+  EXPECT_EQ(runProgram(services), exitStatus::normal);
+  EXPECT_EQ(t.text(16, 33, 45), "Interval: ONE");
+  EXPECT_EQ(counted.calls(SysCall::listDirectory), 2);  // the current folder and Out/
 }
 
 TEST(RunProgram, MismatchShowsTheProblemScreenAndStampsNothing) {

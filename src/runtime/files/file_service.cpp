@@ -216,7 +216,7 @@ bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation wh
 }  // namespace
 
 FileService::FileService(FileSystem& fileSystem)
-    : fileSystem_(fileSystem), table_(std::make_unique<Table>()) {}
+    : listings_(fileSystem), fileSystem_(listings_), table_(std::make_unique<Table>()) {}
 
 FileService::~FileService() {
   for (const OpenFile& file : table_->files) {
@@ -539,7 +539,10 @@ ByteString FileService::findFirstPlainFile(const ByteString& pattern) {
   if (place.problem != PathProblem::none || place.name.empty()) return {};
   auto listing = fileSystem_.listDirectory(place.directory);
   if (!listing.ok()) return {};
-  std::sort(listing.value.begin(), listing.value.end());
+  // A kept listing is sorted already.
+  if (!std::is_sorted(listing.value.begin(), listing.value.end())) {
+    std::sort(listing.value.begin(), listing.value.end());
+  }
   for (const std::string& name : listing.value) {
     if (name.starts_with('.') || !matchesNamePattern(place.name, name)) continue;
     const auto status = fileSystem_.stat(joinNative(place.directory, name));

@@ -11,6 +11,7 @@
 
 #include "runtime/byte_string.h"
 #include "runtime/errors.h"
+#include "runtime/files/listing_cache.h"
 
 namespace bbstime {
 
@@ -82,13 +83,31 @@ class FileService {
   /// drive's ":" names every file of that directory. Used whole, never cut. Never raises.
   ByteString findFirstPlainFile(const ByteString& pattern);
 
+  /// While true, each directory is listed once and its names reused by every lookup and
+  /// search (see ListingCache); false lists afresh each time and drops what was kept.
+  void keepListings(bool keep) { listings_.keepListings(keep); }
+
  private:
   struct Table;
   /// The open file of that number in Binary mode; raises 52 or 54 otherwise.
   OpenFile& binaryFile(FileNumber number, SourceLocation where);
 
+  ListingCache listings_;  // every call goes through it
   FileSystem& fileSystem_;
   std::unique_ptr<Table> table_;
+};
+
+/// Keeps `files`' listings for its own life: start-up looks the same folders up for
+/// every listed name, and one listing of each serves them all.
+class KeptListings {
+ public:
+  explicit KeptListings(FileService& files) : files_(files) { files_.keepListings(true); }
+  ~KeptListings() { files_.keepListings(false); }
+  KeptListings(const KeptListings&) = delete;
+  KeptListings& operator=(const KeptListings&) = delete;
+
+ private:
+  FileService& files_;
 };
 
 /// The ErrorCode for a failed system call's errno. `inWrite`: the call was a write, where

@@ -1,6 +1,7 @@
 #include "runtime/os/process.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -106,10 +107,12 @@ int clearOfStandardStreams(int fd) {
 }
 
 bool memoryAvailable(std::size_t bytes) {
-  // Through a volatile pointer, so the compiler cannot drop the pair of calls.
-  void* volatile block = std::malloc(bytes);
-  if (block == nullptr) return false;
-  std::free(block);
+  // A mapping is charged against the same limits (RLIMIT_AS, RLIMIT_DATA, the commit
+  // limit) as the heap, yet none of its pages is touched: malloc would write a header
+  // into the first one and move the heap's mapping threshold up to this size.
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return false;
+  ::munmap(block, bytes);
   return true;
 }
 

@@ -47,6 +47,7 @@ void clearWakeUps();
 int clearOfStandardStreams(int fd);
 
 /// True when `bytes` of memory can be had now (the start-up "Program too big" check).
+/// Asks for them and gives them back without touching a page.
 bool memoryAvailable(std::size_t bytes);
 
 /// Writes a refusal that comes before the console exists ("Program too big") to

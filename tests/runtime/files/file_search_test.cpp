@@ -109,8 +109,13 @@ TEST_F(FileSearchTest, SearchFindsPlainVisibleFilesOnly) {
       {"NOSUB\\*.*", ""},
       {"", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(files.findFirstPlainFile(c.pattern), c.found) << c.pattern;
+  // Kept listings find exactly what fresh ones do.
+  for (const bool keep : {false, true}) {
+    files.keepListings(keep);
+    for (const Case& c : cases) {
+      EXPECT_EQ(files.findFirstPlainFile(c.pattern), c.found)
+          << c.pattern << (keep ? ", kept" : "");
+    }
   }
 }
 

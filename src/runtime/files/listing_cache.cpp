@@ -1,0 +1,82 @@
+#include "runtime/files/listing_cache.h"
+
+#include <algorithm>
+
+namespace bbstime {
+
+void ListingCache::keepListings(bool keep) {
+  keeping_ = keep;
+  if (!keep) kept_.clear();
+}
+
+SysResult<int> ListingCache::open(const std::string& path, OpenAccess access, bool create) {
+  auto opened = inner_.open(path, access, create);
+  // The file may be new: a kept listing of its directory would not hold it.
+  if (create && opened.ok()) kept_.clear();
+  return opened;
+}
+
+SysResult<std::size_t> ListingCache::read(int fd, char* buffer, std::size_t count) {
+  return inner_.read(fd, buffer, count);
+}
+
+SysResult<std::size_t> ListingCache::write(int fd, const char* data, std::size_t count) {
+  return inner_.write(fd, data, count);
+}
+
+SysResult<std::size_t> ListingCache::writeAt(int fd, const char* data, std::size_t count,
+                                             std::int64_t offset) {
+  return inner_.writeAt(fd, data, count, offset);
+}
+
+int ListingCache::reserve(int fd, std::int64_t length) {
+  return inner_.reserve(fd, length);
+}
+
+std::optional<std::int64_t> ListingCache::fileSizeLimit() {
+  return inner_.fileSizeLimit();
+}
+
+SysResult<std::int64_t> ListingCache::seek(int fd, std::int64_t offset, SeekFrom from) {
+  return inner_.seek(fd, offset, from);
+}
+
+SysResult<FileStatus> ListingCache::fstat(int fd) {
+  return inner_.fstat(fd);
+}
+
+int ListingCache::truncate(int fd, std::int64_t length) {
+  return inner_.truncate(fd, length);
+}
+
+int ListingCache::close(int fd) {
+  return inner_.close(fd);
+}
+
+SysResult<std::vector<std::string>> ListingCache::listDirectory(const std::string& path) {
+  if (!keeping_) return inner_.listDirectory(path);
+  if (const auto found = kept_.find(path); found != kept_.end()) return {found->second, 0};
+  auto listing = inner_.listDirectory(path);
+  if (!listing.ok()) return listing;
+  std::sort(listing.value.begin(), listing.value.end());
+  kept_.emplace(path, listing.value);
+  return listing;
+}
+
+SysResult<FileStatus> ListingCache::stat(const std::string& path) {
+  return inner_.stat(path);
+}
+
+SysResult<FileStatus> ListingCache::linkStatus(const std::string& path) {
+  return inner_.linkStatus(path);
+}
+
+int ListingCache::creationRefusal(const std::string& directory) {
+  return inner_.creationRefusal(directory);
+}
+
+std::optional<std::string> ListingCache::environment(const std::string& name) {
+  return inner_.environment(name);
+}
+
+}  // namespace bbstime
