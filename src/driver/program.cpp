@@ -9,6 +9,7 @@
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
+#include "runtime/os/stamp_trace.h"
 #include "runtime/os/standard_error.h"
 #include "runtime/os/system_clock.h"
 #include "runtime/os/terminal.h"
@@ -124,6 +125,7 @@ void runClockLoop(ProgramState& state, Services& services) {
     if (scheduleAllows(state) && state.timeText != state.lastStamped) {
       stampAll(state.timeText, state.settings, state.templates, state.lastStamped, console,
                services.files);
+      if (services.stampTrace != nullptr) services.stampTrace->stamped();
     }
     console.flush();
     // Until a key, a signal, a clock step or the moment the time text can change, a
@@ -185,7 +187,9 @@ int runProgram(RunMode mode) {
   }
   SystemTerminal terminal;
   Console console(terminal.view(), terminal.keys());
+  StampTrace trace;
   Services services{console, clock, files, &log.diagnostics()};
+  if (trace.enabled()) services.stampTrace = &trace;
   const int status = runProgram(services, mode);
   terminal.handBack();
   return status;

@@ -17,6 +17,8 @@
 
 namespace bbstime {
 
+class StampTrace;
+
 struct ProgramState {
   Settings settings;
   TemplateSet templates;
@@ -39,6 +41,8 @@ struct Services {
   Diagnostics* log = nullptr;
   /// Takes the report line as a plain line in a run that shows no screen (--once).
   OutputSink* reportOutput = nullptr;
+  /// Told of each stamping of the clock loop (a benchmark's switch); none when null.
+  StampTrace* stampTrace = nullptr;
 };
 
 /// The whole program on the real terminal, clock and file system; the exit status.

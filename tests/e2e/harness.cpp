@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -59,6 +60,7 @@ struct Prepared {
   std::vector<char*> argv, envp;
   std::string workDir;
   std::optional<unsigned long> fileSizeLimit;
+  std::vector<int> ignoredSignals;
 };
 
 Prepared prepare(const Launch& launch) {
@@ -94,6 +96,7 @@ Prepared prepare(const Launch& launch) {
   p.envp.push_back(nullptr);
   p.workDir = launch.workDir.string();
   p.fileSizeLimit = launch.fileSizeLimit;
+  p.ignoredSignals = launch.ignoredSignals;
   return p;
 }
 
@@ -103,6 +106,7 @@ Prepared prepare(const Launch& launch) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int ignored : p.ignoredSignals) signal(ignored, SIG_IGN);
   if (!p.workDir.empty() && chdir(p.workDir.c_str()) != 0) _exit(126);
   if (p.fileSizeLimit) {
     rlimit limit{*p.fileSizeLimit, *p.fileSizeLimit};
@@ -207,6 +211,18 @@ std::string describe(const ExitStatus& status) {
     out << "no status";
   if (status.timedOut) out << " (killed by the harness at the deadline)";
   return out.str();
+}
+
+unsigned long long caughtSignals(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream comm(proc + "/comm");
+  std::string name;
+  if (!std::getline(comm, name) || name != "bbstime") return 0;
+  std::ifstream status(proc + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:")) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
 }
 
 bool sameSettings(const termios& a, const termios& b) {

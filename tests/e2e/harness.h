@@ -41,6 +41,8 @@ struct Launch {
   std::string typeAhead;
   /// Size of the pseudo-terminal; cells outside it read as empty.
   unsigned short rows = 25, columns = 80;
+  /// Signals the child starts with ignored, as nohup or a service manager leaves them.
+  std::vector<int> ignoredSignals;
 };
 
 /// How a process ended.
@@ -141,6 +143,10 @@ class PtySession {
   bool altScreen_ = false;
   std::string output_;
 };
+
+/// The signals a process catches with a handler (SigCgt of /proc/PID/status), once it
+/// runs the program (its command name is "bbstime"); 0 before.
+unsigned long long caughtSignals(pid_t pid);
 
 /// Compares the fields of termios that a program may change.
 bool sameSettings(const termios& a, const termios& b);

@@ -136,6 +136,64 @@ INSTANTIATE_TEST_SUITE_P(Acts, EarlyInTheMinute,
                          ::testing::Values(EarlyAct::altX, EarlyAct::terminate, EarlyAct::resize),
                          [](const auto& info) { return earlyActName(info.param); });
 
+/// A termination signal in the first moments after the program can catch it: start-up
+/// goes on, and the end is the normal one.
+class SignalAtStart : public LiveClock, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalAtStart, EndsThroughTheNormalEnd) {
+  const unsigned long long bit = 1ULL << (GetParam() - 1);
+  std::vector<std::string> names;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "S" + std::to_string(i) + ".SCR";
+    scratch.write(name, std::string(32000, 'x') + "00:00 XX");
+    scratch.write("OUT/" + name, std::string(32008, 'x'));
+    names.push_back(name);
+  }
+  scratch.write("TIME.INI", timeIni("OUT\\", "Military", "One", names));
+  int endedInStartUp = 0;
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    Launch l;
+    l.workDir = scratch.path();
+    l.fakeTime = steadyMinute;
+    PtySession s(l);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((caughtSignals(s.pid()) & bit) == 0 && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_NE(caughtSignals(s.pid()) & bit, 0U) << "the program never caught the signal";
+    s.signal(GetParam());
+    ExitStatus status = s.waitExit();
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << screenDump(s);
+    EXPECT_TRUE(s.cursorVisible());
+    EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()))
+        << "terminal settings differ after the end";
+    if (s.text(18) == std::string(80, ' ')) ++endedInStartUp;
+  }
+  // Start-up reads 3.2 MB of templates, so the signal nearly always comes before the
+  // first pass; at least one run must show that case (nothing stamped).
+  EXPECT_GT(endedInStartUp, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtStart,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(LiveClock, ASignalIgnoredAtStartStaysIgnored) {
+  Launch l = launch("Military");
+  l.ignoredSignals = {SIGHUP, SIGINT};
+  PtySession s(l);
+  const std::string liveLine = "Actual Time: 14:34   ";
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == liveLine; })) << screenDump(s);
+  s.signal(SIGHUP);
+  s.signal(SIGINT);
+  s.settle();
+  EXPECT_TRUE(s.running()) << "a signal ignored at start ended the program";
+  s.signal(SIGTERM);
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  expectHandedBack(s, liveLine);
+}
+
 TEST_F(LiveClock, LineViewPrintsTheTimeLinesAndEndsOnAltXFromAPipe) {
   PipeSession s(launch("Standard"));
   const std::string liveLine = std::string(29, ' ') + "Actual Time: 02:34 PM";

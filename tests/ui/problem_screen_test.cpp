@@ -84,6 +84,7 @@ TEST(ProblemScreen, AnyKeyEndsTheWait) {
     EXPECT_EQ(run.run(), exitStatus::problemScreen);
     EXPECT_EQ(run.t.keys.polls, 3);
     EXPECT_EQ(run.t.keys.waits, 2);
+    EXPECT_FALSE(run.t.keys.lastWait.timeout.has_value()) << "the wait has no timer";
   }
 }
 

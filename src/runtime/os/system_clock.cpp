@@ -3,6 +3,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 
@@ -12,8 +13,7 @@ namespace bbstime {
 
 namespace {
 constexpr long nanosPerHundredth = 10'000'000;
-// The watch only exists to be cancelled; it expires (and is armed again) once a day.
-constexpr time_t watchSeconds = time_t{24} * 60 * 60;
+constexpr std::int64_t nanosPerSecond = 1'000'000'000;
 }  // namespace
 
 ClockReading SystemClock::now() {
@@ -31,33 +31,36 @@ ClockReading SystemClock::now() {
   return reading;
 }
 
-ClockStepWatch::ClockStepWatch() {
+ClockAlarm::ClockAlarm() {
   fd_ = clearOfStandardStreams(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK));
-  if (fd_ >= 0) arm();
 }
 
-ClockStepWatch::~ClockStepWatch() {
+ClockAlarm::~ClockAlarm() {
   if (fd_ >= 0) close(fd_);
 }
 
-void ClockStepWatch::arm() {
+bool ClockAlarm::arm(std::chrono::nanoseconds fromNow) {
+  if (fd_ < 0) return false;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t at = static_cast<std::int64_t>(now.tv_sec) * nanosPerSecond + now.tv_nsec +
+                          std::max<std::int64_t>(fromNow.count(), 1);
   itimerspec when{};
-  when.it_value.tv_sec = now.tv_sec + watchSeconds;
-  when.it_value.tv_nsec = now.tv_nsec;
-  if (timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) != 0) {
-    close(fd_);
-    fd_ = -1;
+  when.it_value.tv_sec = static_cast<time_t>(at / nanosPerSecond);
+  when.it_value.tv_nsec = static_cast<long>(at % nanosPerSecond);
+  if (timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) == 0) {
+    return true;
   }
+  close(fd_);
+  fd_ = -1;
+  return false;
 }
 
-void ClockStepWatch::rearm() {
+void ClockAlarm::take() {
   if (fd_ < 0) return;
-  // ECANCELED after a step, the expiry count after a day; either way the notice is taken.
+  // The expiry count, or ECANCELED after a step; either way the ring is taken.
   std::uint64_t expiries = 0;
   [[maybe_unused]] const ssize_t got = read(fd_, &expiries, sizeof expiries);
-  arm();
 }
 
 }  // namespace bbstime

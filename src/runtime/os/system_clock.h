@@ -1,5 +1,8 @@
-/// SystemClock: the real time of day; ClockStepWatch: notice of a set system clock.
+/// SystemClock: the real time of day; ClockAlarm: a wake-up at a time of day that
+/// also notices a set system clock.
 #pragma once
+
+#include <chrono>
 
 #include "runtime/clock.h"
 
@@ -11,22 +14,27 @@ class SystemClock : public Clock {
   ClockReading now() override;
 };
 
-/// A CLOCK_REALTIME timerfd armed with TFD_TIMER_CANCEL_ON_SET: its descriptor turns
-/// readable when the system clock is set (settimeofday, an NTP step), which a
-/// relative wait would not notice. descriptor() is -1 when the system offers none.
-class ClockStepWatch {
+/// The alarm of the wait between passes: a CLOCK_REALTIME timerfd armed with
+/// TFD_TIMER_CANCEL_ON_SET. Its descriptor turns readable when the armed time comes
+/// and also when the system clock is set (settimeofday, an NTP step), which a wait
+/// for a relative time would not notice. A timer, unlike a poll timeout, ends on its
+/// moment (the kernel lets a poll timeout run late by a thousandth of its length).
+/// descriptor() is -1 when the system offers none.
+class ClockAlarm {
  public:
-  ClockStepWatch();
-  ~ClockStepWatch();
-  ClockStepWatch(const ClockStepWatch&) = delete;
-  ClockStepWatch& operator=(const ClockStepWatch&) = delete;
+  ClockAlarm();
+  ~ClockAlarm();
+  ClockAlarm(const ClockAlarm&) = delete;
+  ClockAlarm& operator=(const ClockAlarm&) = delete;
 
   int descriptor() const { return fd_; }
-  /// After the descriptor was readable: takes the notice and arms the watch again.
-  void rearm();
+  /// Rings `fromNow` after the present reading of the system clock; false when the
+  /// alarm could not be set (it is then gone for good).
+  bool arm(std::chrono::nanoseconds fromNow);
+  /// After the descriptor was readable: takes the ring or the notice of a step.
+  void take();
 
  private:
-  void arm();
   int fd_ = -1;
 };
 

@@ -21,8 +21,8 @@ constexpr std::size_t readAhead = 256;
 
 using std::chrono::nanoseconds;
 
-// Without the wake-up pipe or the clock-step watch an event could go unseen, so a wait
-// is cut to this length.
+// Without the wake-up pipe or the clock alarm an event could go unseen or come late, so
+// a wait is cut to this length.
 constexpr nanoseconds blindWaitLimit = std::chrono::seconds(1);
 
 nanoseconds monotonicNow() {
@@ -76,6 +76,9 @@ bool TerminalKeys::mayRead() const {
 }
 
 void TerminalKeys::waitForEvent(const WaitLimit& limit) {
+  // The alarm ends the wait on its moment and on a set clock; the poll's own timeout
+  // stays as a backstop and serves the short waits (hold-off, held bytes).
+  const bool alarmed = limit.timeout && alarm_.arm(*limit.timeout);
   const nanoseconds start = monotonicNow();
   for (;;) {
     const nanoseconds elapsed = monotonicNow() - start;
@@ -101,12 +104,12 @@ void TerminalKeys::waitForEvent(const WaitLimit& limit) {
     pollfd watched[3];
     nfds_t count = 0;
     const int wakeFd = wakeUpDescriptor();
-    const int stepFd = limit.timeout ? stepWatch_.descriptor() : -1;
+    const int alarmFd = alarmed ? alarm_.descriptor() : -1;
     if (wakeFd >= 0) watched[count++] = pollfd{wakeFd, POLLIN, 0};
-    const nfds_t stepSlot = count;
-    if (stepFd >= 0) watched[count++] = pollfd{stepFd, POLLIN, 0};
+    const nfds_t alarmSlot = count;
+    if (alarmFd >= 0) watched[count++] = pollfd{alarmFd, POLLIN, 0};
     if (keysCount && mayRead()) watched[count++] = pollfd{fd_, POLLIN, 0};
-    if (wakeFd < 0 || (limit.timeout && stepFd < 0)) {
+    if (wakeFd < 0 || (limit.timeout && alarmFd < 0)) {
       if (!wait || blindWaitLimit < *wait) holdOffEnds = false;
       wait = earlier(wait, blindWaitLimit);
     }
@@ -121,7 +124,7 @@ void TerminalKeys::waitForEvent(const WaitLimit& limit) {
     if (ready == 0 && holdOffEnds) continue;
     if (ready > 0) {
       if (wakeFd >= 0 && watched[0].revents != 0) clearWakeUps();
-      if (stepFd >= 0 && watched[stepSlot].revents != 0) stepWatch_.rearm();
+      if (alarmFd >= 0 && watched[alarmSlot].revents != 0) alarm_.take();
     }
     // A key (or the end of input: pollKey finds out), a wake-up, a clock step, the
     // time, or EINTR from a signal whose handler has left its mark: the pass is due.

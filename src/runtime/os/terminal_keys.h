@@ -18,8 +18,8 @@ class TerminalKeys : public KeySource {
   explicit TerminalKeys(int fd = 0, bool utf8Input = true) : fd_(fd), decoder_(utf8Input) {}
   ByteString pollKey() override;
   /// One ppoll on the descriptor, the signal wake-up pipe and, when a timeout is
-  /// given, the clock-step watch. After the end of input the descriptor is left out,
-  /// so a wait at end of file still lasts its time.
+  /// given, the clock alarm set to it. After the end of input the descriptor is left
+  /// out, so a wait at end of file still lasts its time.
   void waitForEvent(const WaitLimit& limit) override;
   bool inputEnded() const override { return ended_ && decoder_.empty(); }
 
@@ -31,7 +31,7 @@ class TerminalKeys : public KeySource {
   int fd_;
   KeyDecoder decoder_;
   bool ended_ = false;
-  ClockStepWatch stepWatch_;
+  ClockAlarm alarm_;
 };
 
 /// CLOCK_MONOTONIC in milliseconds.
