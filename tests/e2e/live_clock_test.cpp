@@ -136,6 +136,21 @@ INSTANTIATE_TEST_SUITE_P(Acts, EarlyInTheMinute,
                          ::testing::Values(EarlyAct::altX, EarlyAct::terminate, EarlyAct::resize),
                          [](const auto& info) { return earlyActName(info.param); });
 
+TEST_F(LiveClock, AFasterFakeClockDrivesTheWait) {
+  // Ten times faster: the two minute changes are 6 s of real time apart, not 60, when
+  // the wait follows the program's own clock.
+  Launch l = launch("Military");
+  l.fakeTime = "@2026-12-21 14:34:58 x10";
+  PtySession s(l);
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == "Actual Time: 14:35   "; }))
+      << screenDump(s);
+  EXPECT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == "Actual Time: 14:36   "; }, 30s))
+      << "the wait did not follow the fake clock" << screenDump(s);
+  s.send("\033x");
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+}
+
 /// A termination signal in the first moments after the program can catch it: start-up
 /// goes on, and the end is the normal one.
 class SignalAtStart : public LiveClock, public ::testing::WithParamInterface<int> {};
