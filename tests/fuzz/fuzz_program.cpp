@@ -144,8 +144,10 @@ const T& pick(FuzzedDataProvider& input, const T (&choices)[N]) {
   return choices[input.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
 }
 
-std::string iniText(FuzzedDataProvider& input) {
-  if (input.ConsumeIntegralInRange(0, 7) == 0) return input.ConsumeRandomLengthString(300);
+/// A TIME.INI of the known prefixes and names, or (`raw`) any bytes at all.
+std::string iniText(FuzzedDataProvider& input, bool& raw) {
+  raw = input.ConsumeIntegralInRange(0, 7) == 0;
+  if (raw) return input.ConsumeRandomLengthString(300);
   const std::string end = input.ConsumeBool() ? "\r\n" : ",";
   std::string text = "Output prefix" + end + pick(input, prefixes) + end + "Time format" + end +
                      pick(input, formats) + end + "Interval" + end + pick(input, intervals) + end +
@@ -161,6 +163,7 @@ bool holdsOneTimeText(const std::string& copy, const std::string& before,
                       const std::string& content) {
   if (copy == before) return true;
   const std::size_t slot = content.find("00:00 XX");
+  if (slot != std::string::npos && slot + 8 > copy.size()) return false;
   const std::string timeText = slot == std::string::npos ? "" : copy.substr(slot, 8);
   const std::string stamped = fuzz::stampedReference(content, timeText);
   if (stamped.empty()) return copy.empty();
@@ -181,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   memory.addDirectory("OUT");
   memory.addDirectory("DIR.SCR");
   memory.addFile("SUB/INNER.SCR", "inner");
-  memory.addFile("TIME.INI", iniText(input));
+  bool rawIni = false;
+  memory.addFile("TIME.INI", iniText(input, rawIni));
   std::map<std::string, std::string> contents;
   for (const char* name : templateNames) {
     contents[name] = input.ConsumeRandomLengthString(80);
@@ -271,6 +275,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [path, content] : after) {
     const auto old = before.find(path);
     const std::string name = templateOf(path);
+    if (rawIni) {
+      // Any prefix and any listed file: whatever changed is a copy of some file that was
+      // there, of its length, holding one stamping of it (or, made by the check, empty).
+      if (old != before.end() && content == old->second) continue;
+      const std::string was = old == before.end() ? "" : old->second;
+      FUZZ_CHECK(old == before.end() || content.size() == was.size());
+      bool oneStamping = content.empty() && old == before.end();
+      for (const auto& [source, text] : before) oneStamping |= holdsOneTimeText(content, was, text);
+      FUZZ_CHECK(oneStamping);
+      continue;
+    }
     if (old == before.end()) {
       // Created: an empty LOGIN.SCR, or a copy made empty by the check and stamped since.
       FUZZ_CHECK(path == "LOGIN.SCR" || !name.empty());
