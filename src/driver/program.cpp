@@ -132,6 +132,7 @@ void runClockLoop(ProgramState& state, Services& services) {
     // pass would show and write exactly what this one did.
     WaitLimit limit;
     limit.timeout = untilTimeTextCanChange(reading);
+    limit.since = reading.systemTime;
     if (!state.keyText.empty()) limit.keyHoldOff = keyPassSpacing;
     console.waitForEvent(limit);
   }
