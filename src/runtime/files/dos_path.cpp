@@ -3,7 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <string_view>
-#include <vector>
 
 #include "runtime/files/file_system.h"
 
@@ -22,19 +21,22 @@ bool isAsciiLetter(char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
-std::vector<std::string> splitComponents(std::string_view rest) {
-  std::vector<std::string> components;
-  std::string current;
-  for (char byte : rest) {
-    if (isDosSeparator(byte)) {
-      if (!current.empty()) components.push_back(current);
-      current.clear();
-    } else {
-      current += byte;
+/// Calls `visit` with each non-empty run of `text` between separators, in order, until it
+/// returns false; false when it was stopped.
+template <class Visit>
+bool forEachComponent(std::string_view text, Visit&& visit) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (isDosSeparator(text[at])) {
+      ++at;
+      continue;
     }
+    std::size_t end = at;
+    while (end < text.size() && !isDosSeparator(text[end])) ++end;
+    if (!visit(text.substr(at, end - at))) return false;
+    at = end;
   }
-  if (!current.empty()) components.push_back(current);
-  return components;
+  return true;
 }
 
 enum class Lookup { none, directories, all };
@@ -54,27 +56,34 @@ NativePath walk(FileSystem& fileSystem, const ByteString& prepared, Lookup looku
     result.directory.assign(1, '/');  // assigning a literal trips a false -Wrestrict
   }
   result.endsAtDirectory = rest.empty() || isDosSeparator(rest.back());
-  std::vector<std::string> components = splitComponents(rest);
+  std::string_view directories = rest;
   if (!result.endsAtDirectory) {
-    result.name = components.back();
-    components.pop_back();
+    std::size_t cut = rest.size();
+    while (cut > 0 && !isDosSeparator(rest[cut - 1])) --cut;
+    result.name.assign(rest.substr(cut));
+    directories = rest.substr(0, cut);
   }
 
-  for (const std::string& component : components) {
-    std::string entry = component;
+  // Walked in place, so that a path opened as prepared costs no allocation of pieces.
+  const bool reached = forEachComponent(directories, [&](std::string_view component) {
     if (lookup != Lookup::none && component != "." && component != "..") {
       int listError = 0;
-      const auto found = findEntry(fileSystem, result.directory, component, &listError);
+      const auto found =
+          findEntry(fileSystem, result.directory, std::string(component), &listError);
       if (found) {
-        entry = *found;
-      } else if (listError == 0 || listError == ENOENT) {
+        result.directory = joinNative(result.directory, *found);
+        return true;
+      }
+      if (listError == 0 || listError == ENOENT) {
         result.problem = PathProblem::missingDirectory;
-        return result;
+        return false;
       }
       // Any other listing failure: keep the prepared name and let the open report it.
     }
-    result.directory = joinNative(result.directory, entry);
-  }
+    result.directory = joinNative(result.directory, std::string(component));
+    return true;
+  });
+  if (!reached) return result;
 
   if (lookup == Lookup::all && !result.name.empty() && result.name != "." && result.name != "..") {
     if (const auto found = findEntry(fileSystem, result.directory, result.name)) {

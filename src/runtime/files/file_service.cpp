@@ -29,6 +29,17 @@ struct OpenFile {
 
 struct FileService::Table {
   std::list<OpenFile> files;  // the most recently opened at the front
+  std::list<OpenFile> spare;  // entries of closed files, so that an update allocates none
+
+  /// A new entry at the front, taken from the spare ones when there is one.
+  OpenFile& add() {
+    if (spare.empty()) {
+      files.emplace_front();
+    } else {
+      files.splice(files.begin(), spare, spare.begin());
+    }
+    return files.front();
+  }
 
   OpenFile* find(FileNumber number) {
     for (OpenFile& file : files) {
@@ -45,7 +56,8 @@ struct FileService::Table {
   void remove(const OpenFile* entry) {
     for (auto it = files.begin(); it != files.end(); ++it) {
       if (&*it == entry) {
-        files.erase(it);
+        *it = OpenFile{};
+        spare.splice(spare.begin(), files, it);
         return;
       }
     }
@@ -239,10 +251,16 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
 
   OpenFile* entry = allocateOrRaise(
       [&] {
-        OpenFile fresh;
-        if (mode == FileMode::Input) fresh.buffer.resize(static_cast<std::size_t>(recordLength));
-        table_->files.push_front(std::move(fresh));
-        return &table_->files.front();
+        OpenFile& fresh = table_->add();
+        if (mode == FileMode::Input) {
+          try {
+            fresh.buffer.resize(static_cast<std::size_t>(recordLength));
+          } catch (...) {
+            table_->remove(&fresh);
+            throw;
+          }
+        }
+        return &fresh;
       },
       where);
   entry->number = number;

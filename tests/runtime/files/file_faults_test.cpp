@@ -93,6 +93,9 @@ TEST_F(FileFaultTest, ErrnoTableOnWrite) {
   for (const ErrnoCase& c : cases) {
     fileSystem.failNext(SysCall::write, c.errnum);
     EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "abc"); }), c.code) << "errno " << c.errnum;
+    fileSystem.failNext(SysCall::write, c.errnum);
+    EXPECT_EQ(raisedCode([&] { files.writeFromStart(1, "abc"); }), c.code)
+        << "errno " << c.errnum << ", from the start";
   }
   fileSystem.failNext(SysCall::truncate, EFBIG);
   EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), 61);
@@ -114,6 +117,18 @@ TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIs
   EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "zz"); }), 61);
   files.closeFile(1);
   EXPECT_EQ(dir.read("COPY.SCR"), "0123456789abc");
+}
+
+TEST_F(FileFaultTest, AWriteFromTheStartGoesOnWhereAShortOneStoppedAndKeepsThePosition) {
+  dir.write("COPY.SCR", "old text, long tail");
+  files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
+  fileSystem.failNext(SysCall::write, EINTR, 2);
+  fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 3, 4);
+  fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 4, 1);
+  files.writeFromStart(1, "NEW TEXT");
+  files.writeBytes(1, "at0");  // still at byte 0
+  files.closeFile(1);
+  EXPECT_EQ(dir.read("COPY.SCR"), "at0 TEXT, long tail");
 }
 
 TEST_F(FileFaultTest, UnreadableDirectoriesAreWalkedUnderTheirPreparedNames) {

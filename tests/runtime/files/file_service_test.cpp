@@ -1,7 +1,9 @@
 #include "runtime/files/file_service.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iterator>
@@ -137,6 +139,19 @@ TEST_F(FileServiceTest, AFifoInPlaceOfAFileFailsInsteadOfHanging) {
   EXPECT_EQ(files.peekByte(1), std::nullopt);
 }
 
+TEST_F(FileServiceTest, AWriteFromTheStartToAFifoTakesThePlainWrite) {
+  ASSERT_EQ(mkfifo((dir / "COPY.SCR").c_str(), 0600), 0);
+  const int reader = open((dir / "COPY.SCR").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
+  files.writeFromStart(1, "stamp");
+  files.closeFile(1);
+  char got[8] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 5);
+  EXPECT_EQ(std::string(got, 5), "stamp");
+  close(reader);
+}
+
 TEST_F(FileServiceTest, SecondOpenOfANumberRaises55AndKeepsTheFirst) {
   dir.write("A", "first");
   files.openFile("A", FileMode::Binary, 1, 128);
@@ -218,6 +233,7 @@ TEST_F(FileServiceTest, CharacterDeviceHasLengthZeroAndAFullDeviceGives61) {
   files.openFile("/dev/full", FileMode::Binary, 1, 128);
   EXPECT_EQ(files.fileLength(1), 0);
   EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "stamp"); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeFromStart(1, "stamp"); }), 61);
   files.closeFile(1);
 }
 
