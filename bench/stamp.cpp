@@ -310,6 +310,8 @@ void benchStartUp(const std::string& binary, int repetitions) {
   }
   std::printf("  first touch of %zu bytes of new memory: median %.3f ms\n", bytes,
               1e3 * median(faulting));
+  std::printf("  so no start-up that holds the %d screens gets under %.3f x the one of 1 here\n",
+              templateCount, (median(oneSeconds) + median(faulting)) / median(oneSeconds));
 }
 
 }  // namespace
