@@ -75,13 +75,12 @@ set +e
 check_out="$(cd "$examples" && "$binary" --check 2>"$scratch/check.err")"
 check_status=$?
 set -e
-if [ "$check_status" -eq 2 ] && ! "$binary" --help | grep -q -- --check; then
-  # TOLERATED UNTIL --check LANDS: this binary does not know the option yet.
-  echo "SKIPPED: --check (this build has no --check yet)"
-else
-  [ "$check_status" -eq 0 ] || fail "--check on the examples: status $check_status"$'\n'"$check_out"$'\n'"$(cat "$scratch/check.err")"
-  grep -q 'WELCOME.SCR' <<<"$check_out" || fail "--check names no template:"$'\n'"$check_out"
-fi
+[ "$check_status" -eq 0 ] ||
+  fail "--check on the examples: status $check_status"$'\n'"$check_out"$'\n'"$(cat "$scratch/check.err")"
+for template in WELCOME.SCR GOODBYE.SCR; do
+  grep -q "^$template: .*; ok\$" <<<"$check_out" || fail "--check does not find $template ok:"$'\n'"$check_out"
+done
+grep -q 'would stamp 2 copies' <<<"$check_out" || fail "--check verdict:"$'\n'"$check_out"
 [ "$before" = "$(snapshot)" ] || fail "--check changed the examples folder"
 
 # --- the service unit, verified against the unpacked binary and man page
