@@ -42,11 +42,12 @@ ClockAlarm::~ClockAlarm() {
 
 bool ClockAlarm::arm(std::chrono::nanoseconds after, std::int64_t since) {
   if (fd_ < 0) return false;
-  if (since == 0) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    since = static_cast<std::int64_t>(now.tv_sec) * nanosPerSecond + now.tv_nsec;
-  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t present = static_cast<std::int64_t>(now.tv_sec) * nanosPerSecond + now.tv_nsec;
+  // A clock set back since the reading (too early for the alarm to notice) would push
+  // the moment out by the whole step; counting from the present bounds it.
+  if (since == 0 || since > present) since = present;
   // A moment already past rings at once; 0 would disarm the timer instead.
   const std::int64_t at = since + std::max<std::int64_t>(after.count(), 1);
   itimerspec when{};
