@@ -334,11 +334,15 @@ int main(int argc, char** argv) {
   const double referenceCpu = share(referenceBefore, referenceAfter);
 
   // Latencies inside the window, in milliseconds.
-  std::vector<double> programLatency;
-  for (std::int64_t t : readNumbers(trace)) {
-    if (t < windowStart || t > windowEnd) continue;
-    const std::int64_t late = t - lastTurn(t);
-    if (late < second / 2) programLatency.push_back(static_cast<double>(late) / 1e6);
+  std::vector<double> programLatency, programWake;
+  const std::vector<std::int64_t> traced = readNumbers(trace);
+  for (std::size_t i = 0; i + 1 < traced.size(); i += 2) {
+    const std::int64_t read = traced[i], written = traced[i + 1];
+    if (written < windowStart || written > windowEnd) continue;
+    const std::int64_t late = written - lastTurn(written);
+    if (late >= second / 2) continue;
+    programLatency.push_back(static_cast<double>(late) / 1e6);
+    programWake.push_back(static_cast<double>(read - lastTurn(written)) / 1e6);
   }
   std::vector<double> referenceLatency, rawWrite;
   {
@@ -368,6 +372,8 @@ int main(int argc, char** argv) {
   std::printf("latency from hh:mm:59.50 to the last copy written, ms:\n");
   std::printf("  program  :%s (median %.3f)\n", listed(programLatency).c_str(),
               median(programLatency));
+  std::printf("  (of which the program's wake-up, to its clock reading:%s)\n",
+              listed(programWake).c_str());
   std::printf("  reference:%s (median %.3f)\n", listed(referenceLatency).c_str(),
               median(referenceLatency));
   std::printf("  raw write of the 100 copies:%s (median %.3f)\n", listed(rawWrite).c_str(),

@@ -125,13 +125,14 @@ void runClockLoop(ProgramState& state, Services& services) {
     if (scheduleAllows(state) && state.timeText != state.lastStamped) {
       stampAll(state.timeText, state.settings, state.templates, state.lastStamped, console,
                services.files);
-      if (services.stampTrace != nullptr) services.stampTrace->stamped();
+      if (services.stampTrace != nullptr) services.stampTrace->stamped(reading.systemTime);
     }
     console.flush();
     // Until a key, a signal, a clock step or the moment the time text can change, a
     // pass would show and write exactly what this one did.
     WaitLimit limit;
     limit.timeout = untilTimeTextCanChange(reading);
+    limit.since = reading.systemTime;
     if (!state.keyText.empty()) limit.keyHoldOff = keyPassSpacing;
     console.waitForEvent(limit);
   }

@@ -1,6 +1,8 @@
 /// The time of day, behind an interface so tests can script any reading.
 #pragma once
 
+#include <cstdint>
+
 namespace bbstime {
 
 /// Local time of day: hour 0-23, minute 0-59, second 0-59, hundredths 0-99.
@@ -11,6 +13,9 @@ struct ClockReading {
   int hundredths = 0;
   /// Nanoseconds past the hundredth, 0-9,999,999: lets a wait end on the moment.
   int nanoseconds = 0;
+  /// The system clock's own reading behind it (CLOCK_REALTIME nanoseconds), so a wait
+  /// can count from the very moment of the reading; 0 for a clock that has none.
+  std::int64_t systemTime = 0;
 };
 
 class Clock {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Unpacks the Debian package into a scratch root and checks what a sysop gets: the
 # control fields, the exact file list, a binary that runs from there, --check on the
-# shipped examples (which must change nothing), and a service unit that
-# systemd-analyze accepts.
+# shipped examples (which must change nothing), --once on a copy of them, and a
+# service unit that systemd-analyze accepts.
 # usage: unpack_test.sh build/bbstime_<version>_<arch>.deb
 set -euo pipefail
 
@@ -82,6 +82,15 @@ for template in WELCOME.SCR GOODBYE.SCR; do
 done
 grep -q 'would stamp 2 copies' <<<"$check_out" || fail "--check verdict:"$'\n'"$check_out"
 [ "$before" = "$(snapshot)" ] || fail "--check changed the examples folder"
+
+# --- --once on a copy of the examples stamps the time of the clock into every copy
+board="$scratch/board"
+cp -R "$examples/." "$board"
+(cd "$board" && faketime '2026-12-21 14:35:10' "$binary" --once) || fail "--once: status $?"
+for name in WELCOME.SCR GOODBYE.SCR; do
+  expected_copy="$(sed 's/00:00 XX/02:35 PM/g' "$board/$name")"
+  [ "$(cat "$board/STAMPED/$name")" = "$expected_copy" ] || fail "--once did not stamp STAMPED/$name"
+done
 
 # --- the service unit, verified against the unpacked binary and man page
 unit="$root/lib/systemd/system/bbstime@.service"

@@ -61,6 +61,9 @@ struct WaitLimit {
   /// For this long from the start of the wait, keys do not end it: keys that keep
   /// coming are taken at a bounded pace.
   std::chrono::nanoseconds keyHoldOff{0};
+  /// The timeout counts from this ClockReading::systemTime (the pass's reading), so
+  /// the time the pass took is not added to it; 0: from the start of the wait.
+  std::int64_t since = 0;
 };
 
 /// Supplies keystrokes as the console hands them out: empty (nothing waiting), one

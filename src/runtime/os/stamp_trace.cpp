@@ -21,13 +21,15 @@ StampTrace::~StampTrace() {
   if (fd_ >= 0) close(fd_);
 }
 
-void StampTrace::stamped() {
+void StampTrace::stamped(long long readingTime) {
   if (fd_ < 0) return;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  char line[32];
+  char line[48];
   const long long nanos = static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-  char* end = std::to_chars(line, line + sizeof line - 1, nanos).ptr;
+  char* end = std::to_chars(line, line + 20, readingTime).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, end + 20, nanos).ptr;
   *end++ = '\n';
   // A measuring aid: a failed write only loses a figure.
   [[maybe_unused]] const ssize_t written = write(fd_, line, static_cast<std::size_t>(end - line));

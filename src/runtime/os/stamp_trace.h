@@ -1,7 +1,8 @@
 /// StampTrace: a measuring aid for bench/idle_cost. When the environment variable
 /// BBSTIME_STAMP_TRACE names a file at start, every stamping of the clock loop
-/// appends one line to it: the CLOCK_REALTIME nanoseconds at which its last copy was
-/// written. Unset, it does nothing and costs nothing.
+/// appends one line to it: the CLOCK_REALTIME nanoseconds of the pass's clock reading
+/// and of the moment its last copy was written. Unset, it does nothing and costs
+/// nothing.
 #pragma once
 
 namespace bbstime {
@@ -14,8 +15,8 @@ class StampTrace {
   StampTrace& operator=(const StampTrace&) = delete;
 
   bool enabled() const { return fd_ >= 0; }
-  /// After a stamping: the line for it.
-  void stamped();
+  /// After a stamping: the line for it; `readingTime` is ClockReading::systemTime.
+  void stamped(long long readingTime);
 
  private:
   int fd_ = -1;

@@ -28,6 +28,7 @@ ClockReading SystemClock::now() {
   reading.second = local.tm_sec > 59 ? 59 : local.tm_sec;
   reading.hundredths = static_cast<int>(ts.tv_nsec / nanosPerHundredth);
   reading.nanoseconds = static_cast<int>(ts.tv_nsec % nanosPerHundredth);
+  reading.systemTime = static_cast<std::int64_t>(ts.tv_sec) * nanosPerSecond + ts.tv_nsec;
   return reading;
 }
 
@@ -39,12 +40,16 @@ ClockAlarm::~ClockAlarm() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool ClockAlarm::arm(std::chrono::nanoseconds fromNow) {
+bool ClockAlarm::arm(std::chrono::nanoseconds after, std::int64_t since) {
   if (fd_ < 0) return false;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t at = static_cast<std::int64_t>(now.tv_sec) * nanosPerSecond + now.tv_nsec +
-                          std::max<std::int64_t>(fromNow.count(), 1);
+  const std::int64_t present = static_cast<std::int64_t>(now.tv_sec) * nanosPerSecond + now.tv_nsec;
+  // A clock set back since the reading (too early for the alarm to notice) would push
+  // the moment out by the whole step; counting from the present bounds it.
+  if (since == 0 || since > present) since = present;
+  // A moment already past rings at once; 0 would disarm the timer instead.
+  const std::int64_t at = since + std::max<std::int64_t>(after.count(), 1);
   itimerspec when{};
   when.it_value.tv_sec = static_cast<time_t>(at / nanosPerSecond);
   when.it_value.tv_nsec = static_cast<long>(at % nanosPerSecond);

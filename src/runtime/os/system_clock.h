@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 #include "runtime/clock.h"
 
@@ -28,9 +29,10 @@ class ClockAlarm {
   ClockAlarm& operator=(const ClockAlarm&) = delete;
 
   int descriptor() const { return fd_; }
-  /// Rings `fromNow` after the present reading of the system clock; false when the
-  /// alarm could not be set (it is then gone for good).
-  bool arm(std::chrono::nanoseconds fromNow);
+  /// Rings `after` past `since` (CLOCK_REALTIME nanoseconds; 0: the present reading
+  /// of the system clock); false when the alarm could not be set (it is then gone
+  /// for good).
+  bool arm(std::chrono::nanoseconds after, std::int64_t since = 0);
   /// After the descriptor was readable: takes the ring or the notice of a step.
   void take();
 

@@ -78,7 +78,7 @@ bool TerminalKeys::mayRead() const {
 void TerminalKeys::waitForEvent(const WaitLimit& limit) {
   // The alarm ends the wait on its moment and on a set clock; the poll's own timeout
   // stays as a backstop and serves the short waits (hold-off, held bytes).
-  const bool alarmed = limit.timeout && alarm_.arm(*limit.timeout);
+  const bool alarmed = limit.timeout && alarm_.arm(*limit.timeout, limit.since);
   const nanoseconds start = monotonicNow();
   for (;;) {
     const nanoseconds elapsed = monotonicNow() - start;

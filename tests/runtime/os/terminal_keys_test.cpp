@@ -116,6 +116,18 @@ TEST(TerminalKeys, AKeyEndsTheWaitButOnlyAfterTheHoldOff) {
   EXPECT_EQ(keys.pollKey(), key('b'));
 }
 
+TEST(TerminalKeys, TheTimeoutCountsFromThePassReading) {
+  Pipe pipe;
+  TerminalKeys keys(pipe.fds[0]);
+  // The reading was taken 30 s ago, as if the pass had lasted that long: the wait ends
+  // 30 s after the reading, not after its own start.
+  const auto read = std::chrono::system_clock::now() - longWait + 50ms;
+  WaitLimit limit{longWait};
+  limit.since =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(read.time_since_epoch()).count();
+  EXPECT_LT(timedWait(keys, limit), endedEarly);
+}
+
 TEST(TerminalKeys, ALoneEscapeEndsTheWaitWhenItIsDue) {
   Pipe pipe;
   TerminalKeys keys(pipe.fds[0]);
