@@ -71,6 +71,7 @@ class SimulatedMachine : public Clock, public KeySource {
   std::size_t nextEvent = 0;
   std::deque<ByteString> due;  // keys that have arrived
   int passes = 0;
+  Nanos steps_ = 0;  // how far the system clock was set, in all
 
   ClockReading now() override {
     const Nanos local = ((now_ + clockOffset) % day + day) % day;
@@ -80,6 +81,7 @@ class SimulatedMachine : public Clock, public KeySource {
     reading.second = static_cast<int>(local / second % 60);
     reading.hundredths = static_cast<int>(local % second / (10 * millisecond));
     reading.nanoseconds = static_cast<int>(local % (10 * millisecond));
+    reading.systemTime = systemTime();
     return reading;
   }
 
@@ -95,7 +97,10 @@ class SimulatedMachine : public Clock, public KeySource {
   void waitForEvent(const WaitLimit& limit) override {
     if (limit.timeout) FUZZ_CHECK(limit.timeout->count() > 0);
     FUZZ_CHECK(limit.keyHoldOff.count() >= 0);
-    const Nanos timeoutAt = limit.timeout ? now_ + limit.timeout->count() : never;
+    // A timeout counts from the reading it names, on the system clock, else from now.
+    if (limit.since != 0) FUZZ_CHECK(limit.since <= systemTime());
+    const Nanos from = limit.since != 0 ? now_ - (systemTime() - limit.since) : now_;
+    const Nanos timeoutAt = limit.timeout ? from + limit.timeout->count() : never;
     Nanos next = timeoutAt;
     if (!due.empty()) next = std::min(next, now_ + limit.keyHoldOff.count());
     for (std::size_t i = nextEvent; i < events.size(); ++i) {
@@ -117,6 +122,9 @@ class SimulatedMachine : public Clock, public KeySource {
                                        [](const Event& e) { return e.kind == Kind::key; });
   }
 
+  /// CLOCK_REALTIME: an epoch, the simulated time and the steps it was set by.
+  Nanos systemTime() const { return 1'700'000'000 * second + now_ + steps_; }
+
   /// Moves simulated time on to `time`, delivering the events due by then.
   void advanceTo(Nanos time) {
     now_ = time;
@@ -128,6 +136,7 @@ class SimulatedMachine : public Clock, public KeySource {
           break;
         case Kind::clockStep:
           clockOffset += event.step;
+          steps_ += event.step;
           break;
         case Kind::stop:
           setStopRequested(true);
