@@ -3,7 +3,8 @@
 // in turns in this one process, and the median of the per-turn ratios is printed, with the
 // allocations of one update and the peak resident memory before and after many updates.
 // Then the program's start-up on 100 screens against its start-up on one: the real binary,
-// ended by an Alt-X that waits on its input before it starts.
+// from the fork to the end of its start-up (the program's own trace, BBSTIME_STAMP_TRACE),
+// before the first pass stamps anything; an Alt-X waiting on its input then ends it.
 //
 // usage: bench_stamp [repetitions [binary]]
 //   repetitions  default 31 (at least 15 are used)
@@ -235,20 +236,31 @@ void benchStamping(int repetitions) {
 }
 
 struct StartUp {
-  double seconds;
+  double seconds;       // from the fork to the end of start-up
+  double totalSeconds;  // from the fork to the end of the process
   long peakKb;
 };
 
+long long realtimeNanos() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 /// One run of the program in `directory`, its input a pipe that already holds Alt-X and
-/// its output going nowhere: from the fork to the end of the process.
+/// its output going nowhere.
 StartUp runOnce(const std::string& binary, const std::filesystem::path& directory) {
+  const std::filesystem::path trace = directory / "start-up-trace";
+  std::filesystem::remove(trace);
   int input[2];
   if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
   if (::write(input[1], "\033x", 2) != 2) throw std::runtime_error("write failed");
   const auto start = Clock::now();
+  const long long forkedAt = realtimeNanos();
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    ::setenv("BBSTIME_STAMP_TRACE", trace.c_str(), 1);
     ::dup2(input[0], STDIN_FILENO);
     const int sink = ::open("/dev/null", O_WRONLY);
     ::dup2(sink, STDOUT_FILENO);
@@ -266,7 +278,10 @@ StartUp runOnce(const std::string& binary, const std::filesystem::path& director
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error("the program did not end normally: status " + std::to_string(status));
   }
-  return {seconds, usage.ru_maxrss};
+  long long startUpEnded = 0;
+  std::ifstream(trace) >> startUpEnded;
+  if (startUpEnded <= forkedAt) throw std::runtime_error("no start-up line in " + trace.string());
+  return {static_cast<double>(startUpEnded - forkedAt) / 1e9, seconds, usage.ru_maxrss};
 }
 
 void benchStartUp(const std::string& binary, int repetitions) {
@@ -274,7 +289,7 @@ void benchStartUp(const std::string& binary, int repetitions) {
   Workspace hundred(templateCount);
   runOnce(binary, one.path);
   runOnce(binary, hundred.path);
-  std::vector<double> oneSeconds, hundredSeconds, ratios;
+  std::vector<double> oneSeconds, hundredSeconds, ratios, oneTotal, hundredTotal;
   long peakKb = 0;
   for (int r = 0; r < repetitions; ++r) {
     const bool oneFirst = r % 2 == 0;
@@ -285,14 +300,20 @@ void benchStartUp(const std::string& binary, int repetitions) {
     oneSeconds.push_back(small.seconds);
     hundredSeconds.push_back(big.seconds);
     ratios.push_back(big.seconds / small.seconds);
+    oneTotal.push_back(small.totalSeconds);
+    hundredTotal.push_back(big.totalSeconds);
     peakKb = std::max(peakKb, big.peakKb);
   }
-  std::printf("start-up to the first pass and the end, %d turns (%s):\n", repetitions,
+  std::printf("start-up, from the fork to the first pass, %d turns (%s):\n", repetitions,
               binary.c_str());
   std::printf("  1 template        median %8.3f ms\n", 1e3 * median(oneSeconds));
   std::printf("  %d templates     median %8.3f ms\n", templateCount, 1e3 * median(hundredSeconds));
   std::printf("  %d / 1           median %8.3f   (goal at most 2)\n", templateCount,
               median(ratios));
+  std::printf(
+      "  to the end of the process (Alt-X at the first pass): 1 template %.3f ms, "
+      "%d templates %.3f ms\n",
+      1e3 * median(oneTotal), templateCount, 1e3 * median(hundredTotal));
   std::printf("  peak RSS with %d templates: %ld kB\n", templateCount, peakKb);
 
   // What the 100 screens' bytes cost in page faults alone, on this machine: part of the

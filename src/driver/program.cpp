@@ -144,6 +144,7 @@ int runProgram(Services& services, RunMode mode) {
   try {
     ProgramState state;
     runStartUp(state, services, mode);
+    if (services.stampTrace != nullptr) services.stampTrace->startUpEnded();
     if (mode == RunMode::once) stampOnce(state, services);
     runClockLoop(state, services);
   } catch (const ProgramEnd& end) {

@@ -21,15 +21,31 @@ StampTrace::~StampTrace() {
   if (fd_ >= 0) close(fd_);
 }
 
-void StampTrace::stamped(long long readingTime) {
-  if (fd_ < 0) return;
+namespace {
+
+long long realtimeNanos() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
+void StampTrace::stamped(long long readingTime) {
+  if (fd_ >= 0) writeLine(readingTime, realtimeNanos());
+}
+
+void StampTrace::startUpEnded() {
+  if (fd_ < 0) return;
+  const long long now = realtimeNanos();
+  writeLine(now, now);
+}
+
+void StampTrace::writeLine(long long first, long long second) {
   char line[48];
-  const long long nanos = static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-  char* end = std::to_chars(line, line + 20, readingTime).ptr;
+  char* end = std::to_chars(line, line + 20, first).ptr;
   *end++ = ' ';
-  end = std::to_chars(end, end + 20, nanos).ptr;
+  end = std::to_chars(end, end + 20, second).ptr;
   *end++ = '\n';
   // A measuring aid: a failed write only loses a figure.
   [[maybe_unused]] const ssize_t written = write(fd_, line, static_cast<std::size_t>(end - line));

@@ -1,8 +1,8 @@
 /// StampTrace: a measuring aid for bench/idle_cost. When the environment variable
-/// BBSTIME_STAMP_TRACE names a file at start, every stamping of the clock loop
-/// appends one line to it: the CLOCK_REALTIME nanoseconds of the pass's clock reading
-/// and of the moment its last copy was written. Unset, it does nothing and costs
-/// nothing.
+/// BBSTIME_STAMP_TRACE names a file at start, the end of start-up and every stamping of
+/// the clock loop each append one line to it: two CLOCK_REALTIME nanosecond counts, for a
+/// stamping the pass's clock reading and the moment its last copy was written, for the
+/// end of start-up that moment twice. Unset, it does nothing and costs nothing.
 #pragma once
 
 namespace bbstime {
@@ -17,8 +17,12 @@ class StampTrace {
   bool enabled() const { return fd_ >= 0; }
   /// After a stamping: the line for it; `readingTime` is ClockReading::systemTime.
   void stamped(long long readingTime);
+  /// Once, when start-up is over and before the first pass.
+  void startUpEnded();
 
  private:
+  void writeLine(long long first, long long second);
+
   int fd_ = -1;
 };
 
