@@ -30,6 +30,7 @@
 
 #include "config/settings.h"
 #include "runtime/console/console.h"
+#include "runtime/console/no_terminal.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
 #include "screens/stamping.h"
@@ -61,19 +62,6 @@ constexpr int templateCount = 100;
 constexpr int placeholdersPerTemplate = 20;
 const ByteString outputPrefix = "OUT/";
 const ByteString times[2] = {"14:35   ", "14:36   "};
-
-class NullView : public ConsoleView {
- public:
-  void flush(const ScreenState&) override {}
-  void finish(const ScreenState&) override {}
-};
-
-class NoKeys : public KeySource {
- public:
-  ByteString pollKey() override { return {}; }
-  void waitForEvent(const WaitLimit&) override {}
-  bool inputEnded() const override { return true; }
-};
 
 void writeFile(const std::filesystem::path& path, const ByteString& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -174,7 +162,7 @@ void benchStamping(int repetitions) {
   std::filesystem::current_path(workspace.path);
   PosixFileSystem fileSystem;
   FileService files(fileSystem);
-  NullView view;
+  NoView view;
   NoKeys keys;
   Console console(view, keys);
   console.startConsole();

@@ -5,6 +5,7 @@
 #include "driver/schedule.h"
 #include "driver/time_text.h"
 #include "runtime/console/keys.h"
+#include "runtime/console/no_terminal.h"
 #include "runtime/errors.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
@@ -28,20 +29,6 @@ constexpr std::chrono::milliseconds keyPassSpacing(10);
 /// Enough for a full template set and its stamped texts, asked for before anything
 /// else happens.
 constexpr std::size_t requiredMemory = 8u << 20;
-
-/// A console for a run that shows no screen and reads no key.
-class NoView : public ConsoleView {
- public:
-  void flush(const ScreenState&) override {}
-  void finish(const ScreenState&) override {}
-};
-
-class NoKeys : public KeySource {
- public:
-  ByteString pollKey() override { return {}; }
-  void waitForEvent(const WaitLimit&) override {}
-  bool inputEnded() const override { return true; }
-};
 
 void writeLog(const Services& services, const ByteString& what) {
   if (services.log != nullptr) services.log->write(what);

@@ -17,6 +17,7 @@
 #include "driver/program.h"
 #include "driver/time_text.h"
 #include "runtime/errors.h"
+#include "support/documented_codes.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -96,16 +97,6 @@ Outcome run(const std::function<void(FaultyFileSystem&)>& arrange) {
   out.calls = faulty.history();
   return out;
 }
-
-const std::set<int> documentedCodes = {
-    error::outOfMemory,         error::tooManyTexts,    error::textTooLong,
-    error::outOfPaper,          error::internalFailure, error::numberNotOpen,
-    error::fileNotFound,        error::wrongFileMode,   error::numberAlreadyOpen,
-    error::deviceFailure,       error::diskFull,        error::noItemLeft,
-    error::badFileName,         error::tooManyFiles,    error::deviceUnavailable,
-    error::permissionDenied,    error::driveNotReady,   error::mediaFailure,
-    error::renameAcrossDevices, error::accessRefused,   error::pathNotFound,
-    error::memoryDamaged};
 
 const char* callName(SysCall call) {
   switch (call) {

@@ -23,6 +23,7 @@
 #include "driver/program.h"
 #include "fuzz/fuzz_support.h"
 #include "runtime/os/process.h"
+#include "support/documented_codes.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -37,16 +38,6 @@ const char* const prefixes[] = {"OUT/", "out\\", "C:\\OUT\\", "MISSING\\", "OUT/
 const char* const formats[] = {"Military", "Standard", "military "};
 const char* const intervals[] = {"One", "Five", "Ten", "five "};
 const int faultErrnos[] = {EIO, ENOSPC, EACCES, EROFS, EMFILE, ENOMEM, ENOENT, EINTR, EFBIG};
-
-const std::set<int> documentedCodes = {
-    error::outOfMemory,         error::tooManyTexts,    error::textTooLong,
-    error::outOfPaper,          error::internalFailure, error::numberNotOpen,
-    error::fileNotFound,        error::wrongFileMode,   error::numberAlreadyOpen,
-    error::deviceFailure,       error::diskFull,        error::noItemLeft,
-    error::badFileName,         error::tooManyFiles,    error::deviceUnavailable,
-    error::permissionDenied,    error::driveNotReady,   error::mediaFailure,
-    error::renameAcrossDevices, error::accessRefused,   error::pathNotFound,
-    error::memoryDamaged};
 
 using Nanos = std::int64_t;
 constexpr Nanos millisecond = 1'000'000;

@@ -22,6 +22,7 @@ TEST(SignalHandlers, EndSignalsRequestTheEndAndIgnoredOnesStayIgnored) {
     EXPECT_TRUE(stopRequested());
   }
   setStopRequested(false);
+  clearWakeUps();  // the signals' wake-up would end the next test's first wait
   struct sigaction after {};
   sigaction(SIGTERM, nullptr, &after);
   EXPECT_EQ(after.sa_handler, SIG_DFL);

@@ -80,6 +80,7 @@ TEST(TerminalKeys, WaitAfterTheEndStillPauses) {
   TerminalKeys keys(pipe.fds[0]);
   EXPECT_EQ(keys.pollKey(), "");
   ASSERT_TRUE(keys.inputEnded());
+  clearWakeUps();  // one left by an earlier test's signal would end a wait early
   // A lower bound only: a loop of waits at end of input must not spin.
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 3; ++i) keys.waitForEvent(WaitLimit{std::chrono::milliseconds(10)});
