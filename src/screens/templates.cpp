@@ -11,13 +11,7 @@ namespace {
 std::vector<std::uint32_t> findSlots(const ByteString& content) {
   const std::string_view text(content);
   const std::size_t length = placeholderText.size();
-  std::size_t count = 0;
-  for (std::size_t at = text.find(placeholderText); at != std::string_view::npos;
-       at = text.find(placeholderText, at + length)) {
-    ++count;
-  }
   std::vector<std::uint32_t> slots;
-  slots.reserve(count);
   for (std::size_t at = text.find(placeholderText); at != std::string_view::npos;
        at = text.find(placeholderText, at + length)) {
     slots.push_back(static_cast<std::uint32_t>(at));
