@@ -42,13 +42,12 @@ SevenDigits sevenSignificantDigits(double magnitude) {
   if (*exponentStart == '+') ++exponentStart;
   std::from_chars(exponentStart, end, exponent);
 
-  ByteString leading;
-  for (const char* at = buffer.data(); at < exponentMark && leading.size() < 18; ++at) {
-    if (isDigit(*at)) leading += *at;
-  }
-  long sevenValue = 0;
-  for (int i = 0; i < 7; ++i) sevenValue = sevenValue * 10 + (leading[i] - '0');
-  if (leading[7] >= '5') ++sevenValue;
+  // Of the 18 digits only the first eight decide: seven kept, the eighth rounding them.
+  // They stand at d.ddddddd, read in place so that a pass asks for no memory here.
+  const char* const mantissa = buffer.data();
+  long sevenValue = mantissa[0] - '0';
+  for (int i = 2; i < 8; ++i) sevenValue = sevenValue * 10 + (mantissa[i] - '0');
+  if (mantissa[8] >= '5') ++sevenValue;
   if (sevenValue == 10000000) {
     sevenValue = 1000000;
     ++exponent;
