@@ -34,13 +34,6 @@ void writeLog(const Services& services, const ByteString& what) {
   if (services.log != nullptr) services.log->write(what);
 }
 
-/// Beyond the screen: the log line, and the plain report line where no screen shows it.
-void reportElsewhere(const Services& services, const ByteString& report,
-                     const ByteString& diagnostic) {
-  if (services.reportOutput != nullptr) services.reportOutput->write(report + "\n");
-  writeLog(services, diagnostic);
-}
-
 void runStartUp(ProgramState& state, Services& services, RunMode mode) {
   Console& console = services.console;
   console.startConsole();
@@ -71,6 +64,17 @@ void runStartUp(ProgramState& state, Services& services, RunMode mode) {
   stampAll(state.timeText, state.settings, state.templates, state.lastStamped, services.console,
            services.files);
   endProgram(exitStatus::normal);
+}
+
+/// The report on the screen, the log line, and the plain report line where no screen
+/// shows it; the exit status.
+int reportError(const Services& services, const RaisedError& raised) {
+  writeErrorReport(services.console, raised.code(), raised.location());
+  if (services.reportOutput != nullptr) {
+    services.reportOutput->write(errorReportText(raised.code(), raised.location()) + "\n");
+  }
+  writeLog(services, errorDiagnosticText(raised));
+  return raised.code();
 }
 
 /// The first step of the normal end: a failure stops the closing and is not reported.
@@ -137,16 +141,10 @@ int runProgram(Services& services, RunMode mode) {
   } catch (const ProgramEnd& end) {
     status = end.exitStatus();
   } catch (const RaisedError& raised) {
-    writeErrorReport(console, raised.code(), raised.location());
-    reportElsewhere(services, errorReportText(raised.code(), raised.location()),
-                    errorDiagnosticText(raised));
-    status = raised.code();
+    status = reportError(services, raised);
   } catch (const std::bad_alloc&) {
-    writeErrorReport(console, error::outOfMemory, 0);
-    reportElsewhere(
-        services, errorReportText(error::outOfMemory, 0),
-        errorReportText(error::outOfMemory, 0) + ": " + errorMeaning(error::outOfMemory));
-    status = error::outOfMemory;
+    // Memory that ran out where no raise could place it: 7 with no location.
+    status = reportError(services, RaisedError(error::outOfMemory, 0));
   }
   closeFilesQuietly(services.files);
   console.restoreDisplay();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,31 @@ TEST(RunOnce, MismatchEndsAtOnceWithTheLogLineAndErrorsReportAPlainLine) {
   EXPECT_TRUE(error.report.ends_with("\n"));
   EXPECT_EQ(error.log, "bbstime: " + error.report.substr(0, error.report.size() - 1) +
                            ": TIME.INI: no such file\n");
+}
+
+/// A clock whose reading finds no memory: a failure that no raise placed.
+class NoMemoryClock : public Clock {
+ public:
+  ClockReading now() override { throw std::bad_alloc(); }
+};
+
+TEST(RunProgram, MemoryRunOutWhereNoRaisePlacedItReportsSevenWithoutALocation) {
+  TempDir dir;
+  writeOneTemplate(dir, "at 00:00 XX.");
+  testing::ScopedChdir inside(dir.path());
+  for (const RunMode mode : {RunMode::clock, RunMode::once}) {
+    TestConsole t;
+    NoMemoryClock clock;
+    PosixFileSystem fileSystem;
+    FileService files{fileSystem};
+    testing::CollectedOutput logged, reported;
+    Diagnostics log(logged, false);
+    Services services{t.console, clock, files, &log, &reported};
+    EXPECT_EQ(runProgram(services, mode), error::outOfMemory);
+    EXPECT_EQ(t.text(t.console.cursorRow(), 1, 8), "Error 7 ");
+    EXPECT_EQ(reported.text, "Error 7\n");
+    EXPECT_EQ(logged.text, "bbstime: Error 7: out of memory\n");
+  }
 }
 
 }  // namespace
