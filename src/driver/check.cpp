@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "driver/schedule.h"
+#include "driver/time_text.h"
 #include "runtime/diagnostics.h"
 #include "runtime/errors.h"
 #include "runtime/files/dos_path.h"
@@ -80,15 +82,11 @@ std::string counted(long long count, const char* one, const char* many) {
 }
 
 std::string scheduleText(const Settings& settings) {
-  std::string text = "every ";
-  if (settings.interval == "ONE") {
-    text += "ONE minute";
-  } else if (settings.interval == "FIVE") {
-    text += "FIVE minutes";
-  } else {
-    text += "ten minutes";
-  }
-  text += settings.timeFormat == "MILITARY" ? " in the 24-hour form" : " in the 12-hour form";
+  const int minutes = stampingMinutes(settings.interval);
+  std::string text = minutes == 1   ? "every ONE minute"
+                     : minutes == 5 ? "every FIVE minutes"
+                                    : "every ten minutes";
+  text += militaryTime(settings.timeFormat) ? " in the 24-hour form" : " in the 12-hour form";
   return text;
 }
 

@@ -7,11 +7,15 @@
 
 namespace bbstime {
 
+int stampingMinutes(const ByteString& interval) {
+  if (interval == "ONE") return 1;
+  return interval == "FIVE" ? 5 : 10;
+}
+
 bool scheduleAllows(ProgramState& state) {
-  if (state.settings.interval == "ONE") return true;
-  const bool fiveMinutes = state.settings.interval == "FIVE";
-  const int markDivisor = fiveMinutes ? 5 : 10;
-  const ByteString& marks = fiveMinutes ? state.fiveMinuteMarks : state.tenMinuteMarks;
+  const int markDivisor = stampingMinutes(state.settings.interval);
+  if (markDivisor == 1) return true;
+  const ByteString& marks = markDivisor == 5 ? state.fiveMinuteMarks : state.tenMinuteMarks;
 
   const auto minuteValue =
       static_cast<std::int16_t>(std::lround(numberValue(rightPart(state.minuteText, 2))));

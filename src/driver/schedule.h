@@ -16,6 +16,9 @@ struct ProgramState;
 inline constexpr char fiveMinuteMarksText[] = " 0X 1X 2X 3X 4X 5X 6X 7X 8X 9X 10X 11X 12X";
 inline constexpr char tenMinuteMarksText[] = " 0X 1X 2X 3X 4X 5X 6X";
 
+/// The minutes from one stamping to the next that `interval` asks for: 1 for "ONE", 5
+/// for "FIVE", 10 for any other word.
+int stampingMinutes(const ByteString& interval);
 /// May clear state.firstPass; reads interval, minuteText and the marks texts.
 bool scheduleAllows(ProgramState& state);
 /// 1-based position of the first `pattern` at or after `start` in `text`; 0 if none,

@@ -193,11 +193,15 @@ ByteString numberText(double value, SourceLocation where) {
   return out;
 }
 
+bool militaryTime(const ByteString& timeFormat) {
+  return timeFormat == "MILITARY";
+}
+
 FormattedTime formatTimeText(const ClockReading& reading, const ByteString& timeFormat) {
   const ByteString hourMinuteText = leftPart(clockText(reading), 5);
   FormattedTime result;
   result.minuteText = rightPart(hourMinuteText, 3);
-  if (timeFormat == "MILITARY") {
+  if (militaryTime(timeFormat)) {
     result.timeText = hourMinuteText + "   ";
     return result;
   }

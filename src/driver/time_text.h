@@ -37,6 +37,9 @@ double numberValue(const ByteString& text);
 /// digit, the rest after a point, then E, the sign and two or three digits
 /// (" 1E+08", "-2.5E-12"). Raises 6 for a value that is not finite.
 ByteString numberText(double value, SourceLocation where = SourceLocation::current());
+/// Whether `timeFormat` asks for the 24-hour form ("MILITARY"); any other word gives the
+/// 12-hour one.
+bool militaryTime(const ByteString& timeFormat);
 FormattedTime formatTimeText(const ClockReading& reading, const ByteString& timeFormat);
 FormattedTime formatTimeText(Clock& clock, const ByteString& timeFormat);
 
