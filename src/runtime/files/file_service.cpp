@@ -105,54 +105,73 @@ SysResult<std::size_t> readOnce(FileSystem& fileSystem, int handle, char* buffer
   }
 }
 
-/// A failed call's errno in a few words, for the log line; no locale is asked.
-ByteString errnoProblem(int errnum) {
-  if (errnum == EAGAIN || errnum == EWOULDBLOCK) return "resource temporarily unavailable";
+/// What a failed call's errno means here: the ErrorCode it raises and a few words for
+/// the log line (no locale is asked). `words` is null where the system's number is told.
+struct ErrnoMeaning {
+  ErrorCode code;
+  const char* words;
+};
+
+/// `inWrite`: the call was a write, where a full disk (ENOSPC, EDQUOT, EFBIG) means fewer
+/// bytes written than given.
+ErrnoMeaning errnoMeaning(int errnum, bool inWrite) {
+  if (errnum == EAGAIN || errnum == EWOULDBLOCK) {
+    return {error::permissionDenied, "resource temporarily unavailable"};
+  }
+  const ErrorCode fullDisk = inWrite ? error::diskFull : error::accessRefused;
   switch (errnum) {
     case ENOENT:
-      return "no such file";
+      return {error::fileNotFound, "no such file"};
     case ENOTDIR:
-      return "a part of the path is not a folder";
+      return {error::pathNotFound, "a part of the path is not a folder"};
     case ENAMETOOLONG:
-      return "name too long";
+      return {error::pathNotFound, "name too long"};
     case ELOOP:
-      return "too many levels of symbolic links";
+      return {error::pathNotFound, "too many levels of symbolic links"};
     case EMFILE:
     case ENFILE:
-      return "too many open files";
+      return {error::tooManyFiles, "too many open files"};
     case EACCES:
     case EPERM:
-      return "permission denied";
+      return {error::accessRefused, "permission denied"};
     case EISDIR:
-      return "is a folder";
+      return {error::accessRefused, "is a folder"};
     case EINVAL:
-      return "invalid argument";
+      return {error::accessRefused, "invalid argument"};
     case EBADF:
-      return "bad file descriptor";
+      return {error::internalFailure, "bad file descriptor"};
     case ENOMEM:
-      return "out of memory";
+      return {error::outOfMemory, "out of memory"};
     case ENXIO:
     case ENODEV:
-      return "no such device";
+      return {error::deviceUnavailable, "no such device"};
+    case EXDEV:
+      return {error::renameAcrossDevices, nullptr};
     case EROFS:
-      return "read-only file system";
+      return {error::permissionDenied, "read-only file system"};
     case ETXTBSY:
-      return "text file busy";
+      return {error::permissionDenied, "text file busy"};
     case EBUSY:
-      return "device or resource busy";
+      return {error::permissionDenied, "device or resource busy"};
     case EIO:
-      return "input/output error";
+      return {error::mediaFailure, "input/output error"};
     case ENOSPC:
-      return "no space left on device";
+      return {fullDisk, "no space left on device"};
     case EDQUOT:
-      return "disk quota exceeded";
+      return {fullDisk, "disk quota exceeded"};
     case EFBIG:
-      return "file too large";
+      return {fullDisk, "file too large"};
     case ESPIPE:
-      return "not a file one can seek in";
+      return {error::accessRefused, "not a file one can seek in"};
     default:
-      return "system error " + std::to_string(errnum);
+      return {error::accessRefused, nullptr};
   }
+}
+
+/// A failed call's errno in a few words, for the log line.
+ByteString errnoProblem(int errnum) {
+  const char* words = errnoMeaning(errnum, false).words;
+  return words != nullptr ? ByteString(words) : "system error " + std::to_string(errnum);
 }
 
 const ByteString missingFolder = "a folder on the way is missing";
@@ -171,44 +190,7 @@ const ByteString missingFolder = "a folder on the way is missing";
 }  // namespace
 
 ErrorCode errorCodeForErrno(int errnum, bool inWrite) {
-  if (errnum == EAGAIN || errnum == EWOULDBLOCK) return error::permissionDenied;
-  switch (errnum) {
-    case ENOENT:
-      return error::fileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return error::pathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return error::tooManyFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EINVAL:
-      return error::accessRefused;
-    case EBADF:
-      return error::internalFailure;
-    case ENOMEM:
-      return error::outOfMemory;
-    case ENXIO:
-    case ENODEV:
-      return error::deviceUnavailable;
-    case EXDEV:
-      return error::renameAcrossDevices;
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-      return error::permissionDenied;
-    case EIO:
-      return error::mediaFailure;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return inWrite ? error::diskFull : error::accessRefused;
-    default:
-      return error::accessRefused;
-  }
+  return errnoMeaning(errnum, inWrite).code;
 }
 
 namespace {
