@@ -195,15 +195,19 @@ ErrorCode errorCodeForErrno(int errnum, bool inWrite) {
 
 namespace {
 
+/// fstat of an open file, noting on the way whether it is a character device.
+FileStatus statusOf(FileSystem& fileSystem, OpenFile& file, SourceLocation where) {
+  const auto status = fileSystem.fstat(file.handle);
+  if (!status.ok()) raiseForErrno(status.error, file.path, where);
+  file.device = status.value.kind == FileStatus::Kind::characterDevice;
+  file.deviceKnown = true;
+  return status.value;
+}
+
 /// A character device has no length and no end to cut. Updates only write, so the
 /// question waits until a length or a cut needs it.
 bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation where) {
-  if (!file.deviceKnown) {
-    const auto status = fileSystem.fstat(file.handle);
-    if (!status.ok()) raiseForErrno(status.error, file.path, where);
-    file.device = status.value.kind == FileStatus::Kind::characterDevice;
-    file.deviceKnown = true;
-  }
+  if (!file.deviceKnown) statusOf(fileSystem, file, where);
   return file.device;
 }
 
@@ -472,7 +476,11 @@ void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLo
 std::int32_t FileService::fileLength(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
-  if (isCharacterDevice(fileSystem_, *file, where)) return 0;
+  if (file->deviceKnown && file->device) return 0;
+  const FileStatus status = statusOf(fileSystem_, *file, where);
+  if (file->device) return 0;
+  // A regular file's status holds its length: one call instead of three seeks.
+  if (status.kind == FileStatus::Kind::regular) return static_cast<std::int32_t>(status.size);
   const auto noted = fileSystem_.seek(file->handle, 0, SeekFrom::current);
   if (!noted.ok()) raiseForErrno(noted.error, file->path, where);
   const auto end = fileSystem_.seek(file->handle, 0, SeekFrom::end);
