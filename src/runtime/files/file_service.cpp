@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -355,17 +356,19 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   if (count < 0) raiseOn(error::badArgument, file->path, {}, where);
   requireTextLength(static_cast<std::size_t>(count), where);
   if (count == 0) return {};
-  ByteString data;
-  allocateOrRaise([&] { data.resize(static_cast<std::size_t>(count)); }, where);
-  const auto got = readOnce(fileSystem_, file->handle, data.data(), data.size());
+  // Read into scratch space first: a text sized to `count` would zero the bytes the read
+  // then overwrites, and keep that room however little the file holds.
+  const auto size = static_cast<std::size_t>(count);
+  std::unique_ptr<char[]> scratch;
+  allocateOrRaise([&] { scratch = std::make_unique_for_overwrite<char[]>(size); }, where);
+  const auto got = readOnce(fileSystem_, file->handle, scratch.get(), size);
   if (!got.ok()) {
     if (got.error == EBADF && file->access == AccessMode::WriteOnly) {
       raiseOn(error::accessRefused, file->path, "may be written but not read", where);
     }
     raiseForErrno(got.error, file->path, where);
   }
-  data.resize(got.value);
-  return data;
+  return allocateOrRaise([&] { return ByteString(scratch.get(), got.value); }, where);
 }
 
 namespace {
