@@ -36,10 +36,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
 namespace {
+
+using bbstime::bench::median;
+using bbstime::bench::screenName;
+using bbstime::bench::writeFile;
 
 constexpr int templateCount = 100;
 constexpr int templateBytes = 32000;
@@ -64,22 +70,7 @@ std::int64_t nextTurn(std::int64_t t) {
 }
 
 std::string templateContent(int index, const char* placeholder) {
-  std::string content(templateBytes, ' ');
-  for (int i = 0; i < templateBytes; ++i) content[i] = static_cast<char>('a' + (i + index) % 26);
-  const int spacing = templateBytes / placeholders;
-  for (int p = 0; p < placeholders; ++p) content.replace(p * spacing + 37, 8, placeholder);
-  return content;
-}
-
-std::string fileName(int index) {
-  char name[16];
-  std::snprintf(name, sizeof name, "T%03d.SCR", index);
-  return name;
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  return bbstime::bench::screenContent(index, templateBytes, placeholders, placeholder);
 }
 
 // ------------------------------------------------------------ the reference
@@ -92,7 +83,7 @@ int referenceMain(const char* directory) {
   std::vector<std::string> paths;
   for (int i = 0; i < templateCount; ++i) {
     buffers.push_back(templateContent(i, "12:00   "));
-    paths.push_back(std::string(directory) + "/" + fileName(i));
+    paths.push_back(std::string(directory) + "/" + screenName(i));
   }
   for (;;) {
     const std::int64_t turn = nextTurn(realNow());
@@ -162,13 +153,6 @@ std::vector<std::int64_t> readNumbers(const fs::path& path) {
   std::ifstream in(path);
   for (long long n = 0; in >> n;) numbers.push_back(n);
   return numbers;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 std::string listed(const std::vector<double>& values) {
@@ -245,10 +229,10 @@ int main(int argc, char** argv) {
       "Templates\r\n";
   for (int i = 0; i < templateCount; ++i) {
     const std::string content = templateContent(i, "00:00 XX");
-    writeFile(scratch / fileName(i), content);
-    writeFile(scratch / "OUT" / fileName(i), content);
-    writeFile(scratch / "REF" / fileName(i), content);
-    ini += fileName(i) + "\r\n";
+    writeFile(scratch / screenName(i), content);
+    writeFile(scratch / "OUT" / screenName(i), content);
+    writeFile(scratch / "REF" / screenName(i), content);
+    ini += screenName(i) + "\r\n";
   }
   writeFile(scratch / "TIME.INI", ini + "[END]\r\n");
   const fs::path trace = scratch / "stamp-trace";

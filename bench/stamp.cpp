@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "config/settings.h"
 #include "runtime/console/console.h"
 #include "runtime/console/no_terminal.h"
@@ -56,34 +57,16 @@ void operator delete(void* block, std::size_t) noexcept {
 namespace {
 
 using namespace bbstime;
+using bench::median;
+using bench::screenContent;
+using bench::screenName;
+using bench::writeFile;
 using Clock = std::chrono::steady_clock;
 
 constexpr int templateCount = 100;
 constexpr int placeholdersPerTemplate = 20;
 const ByteString outputPrefix = "OUT/";
 const ByteString times[2] = {"14:35   ", "14:36   "};
-
-void writeFile(const std::filesystem::path& path, const ByteString& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-ByteString templateContent(int index) {
-  ByteString content(maxTemplateBytes, ' ');
-  for (int i = 0; i < maxTemplateBytes; ++i) content[i] = static_cast<char>('a' + (i + index) % 26);
-  const int spacing = maxTemplateBytes / placeholdersPerTemplate;
-  for (int p = 0; p < placeholdersPerTemplate; ++p) {
-    content.replace(p * spacing + 37, placeholderText.size(), placeholderText);
-  }
-  return content;
-}
-
-ByteString templateName(int index) {
-  char name[16];
-  std::snprintf(name, sizeof name, "T%03d.SCR", index);
-  return name;
-}
 
 /// A scratch directory holding TIME.INI, `count` templates and their stamped copies of
 /// the same length.
@@ -98,12 +81,13 @@ class Workspace {
     ByteString ini = "OUTPUT PATH\r\n" + outputPrefix +
                      "\r\nFORMAT\r\nMILITARY\r\nINTERVAL\r\nONE\r\nSCREENS\r\n";
     for (int i = 0; i < count; ++i) {
-      Template item{templateName(i), templateContent(i)};
+      Template item{screenName(i),
+                    screenContent(i, maxTemplateBytes, placeholdersPerTemplate, placeholderText)};
       writeFile(path / item.name, item.content);
       writeFile(path / "OUT" / item.name, item.content);
       settings.templateNames.push_back(item.name);
       templates.push_back(std::move(item));
-      ini += templateName(i) + "\r\n";
+      ini += item.name + "\r\n";
     }
     ini += "[END]\r\n";
     writeFile(path / "TIME.INI", ini);
@@ -123,12 +107,6 @@ class Workspace {
   Settings settings;
   TemplateSet templates;
 };
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

@@ -1,4 +1,4 @@
-# Shared by the scripts in this folder: source it, then call ensure_packages.
+# Shared by the scripts in this folder: source it, then call ensure_packages and build_jobs.
 
 # Installs the Debian packages that are not installed yet, with apt-get install -y.
 ensure_packages() {
@@ -15,4 +15,12 @@ ensure_packages() {
     $sudo apt-get update
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
   fi
+}
+
+# How many jobs a build, ctest or lint runs at once: the cores here, at most 8, since the
+# machine is shared.
+build_jobs() {
+  local cores
+  cores="$(nproc)"
+  echo $((cores < 8 ? cores : 8))
 }

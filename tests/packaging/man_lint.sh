@@ -4,11 +4,8 @@
 # usage: man_lint.sh BUILT_MAN_PAGE BINARY SOURCE_DIR
 set -euo pipefail
 page="$1" binary="$2" source="$3"
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/support/checks.sh
+source "$source/tests/support/checks.sh"
 
 report="$(mandoc -Tlint "$page" 2>&1)" || fail "mandoc -Tlint:"$'\n'"$report"
 report="$(groff -man -ww -z "$page" 2>&1)" && [ -z "$report" ] || fail "groff -man -ww -z:"$'\n'"$report"
@@ -33,5 +30,4 @@ for code in $(grep -oE '(ErrorCode|int) [a-zA-Z]+ = [0-9]+;' "$source/src/runtim
   grep -qx "$code" <<<"$statuses" || fail "EXIT STATUS lacks $code"
 done
 
-if ((failures)); then exit 1; fi
-echo "man page lint: passed"
+passed "man page lint"

@@ -7,13 +7,9 @@
 set -euo pipefail
 
 deb="$(realpath "$1")"
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/bbstime-unpack.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
+make_scratch unpack
 
 # --- control fields
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -105,8 +101,4 @@ else
   echo "SKIPPED: systemd-analyze verify (no systemd-analyze here)"
 fi
 
-if ((failures)); then
-  echo "unpack test: $failures failed" >&2
-  exit 1
-fi
-echo "unpack test: passed ($(basename "$deb"))"
+passed "unpack test" "$(basename "$deb")"

@@ -29,6 +29,11 @@ int FaultyFileSystem::injected(SysCall call) {
   return fault == faults_.end() ? 0 : fault->second;
 }
 
+std::size_t FaultyFileSystem::cutShort(std::size_t count) const {
+  const auto cut = shortWrites_.find(calls(SysCall::write));
+  return cut != shortWrites_.end() && cut->second < count ? cut->second : count;
+}
+
 SysResult<int> FaultyFileSystem::open(const std::string& path, OpenAccess access, bool create) {
   if (const int e = injected(SysCall::open)) return {-1, e};
   return inner_.open(path, access, create);
@@ -41,17 +46,13 @@ SysResult<std::size_t> FaultyFileSystem::read(int fd, char* buffer, std::size_t 
 
 SysResult<std::size_t> FaultyFileSystem::write(int fd, const char* data, std::size_t count) {
   if (const int e = injected(SysCall::write)) return {0, e};
-  const auto cut = shortWrites_.find(calls(SysCall::write));
-  if (cut != shortWrites_.end() && cut->second < count) count = cut->second;
-  return inner_.write(fd, data, count);
+  return inner_.write(fd, data, cutShort(count));
 }
 
 SysResult<std::size_t> FaultyFileSystem::writeAt(int fd, const char* data, std::size_t count,
                                                  std::int64_t offset) {
   if (const int e = injected(SysCall::write)) return {0, e};
-  const auto cut = shortWrites_.find(calls(SysCall::write));
-  if (cut != shortWrites_.end() && cut->second < count) count = cut->second;
-  return inner_.writeAt(fd, data, count, offset);
+  return inner_.writeAt(fd, data, cutShort(count), offset);
 }
 
 int FaultyFileSystem::reserve(int fd, std::int64_t length) {

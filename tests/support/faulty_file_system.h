@@ -72,6 +72,8 @@ class FaultyFileSystem : public FileSystem {
  private:
   /// Counts the call; the errno it is to fail with, or 0 to pass it on.
   int injected(SysCall call);
+  /// `count`, or less when a short write is set for the write being made.
+  std::size_t cutShort(std::size_t count) const;
 
   FileSystem& inner_;
   std::array<int, static_cast<std::size_t>(SysCall::count)> counts_{};

@@ -104,6 +104,12 @@ SysResult<std::shared_ptr<MemoryFileSystem::Node>> MemoryFileSystem::lookUp(
   return {trail.back(), 0};
 }
 
+SysResult<std::shared_ptr<MemoryFileSystem::Node>> MemoryFileSystem::lookUpFolder(
+    const std::string& path) const {
+  if (path.empty()) return {root_, 0};
+  return lookUp(path);
+}
+
 std::optional<std::string> MemoryFileSystem::content(const std::string& path) const {
   const auto found = lookUp(path);
   if (!found.ok() || found.value->directory) return std::nullopt;
@@ -140,8 +146,7 @@ SysResult<int> MemoryFileSystem::open(const std::string& rawPath, OpenAccess acc
     const auto [directory, name] = splitLast(path);
     if (name.empty()) return {-1, EISDIR};
     if (name.size() > maxNameLength) return {-1, ENAMETOOLONG};
-    const auto parent =
-        directory.empty() ? SysResult<std::shared_ptr<Node>>{root_, 0} : lookUp(directory);
+    const auto parent = lookUpFolder(directory);
     if (!parent.ok()) return {-1, parent.error};
     if (!parent.value->directory) return {-1, ENOTDIR};
     auto made = std::make_shared<Node>();
@@ -262,7 +267,7 @@ int MemoryFileSystem::close(int fd) {
 }
 
 SysResult<std::vector<std::string>> MemoryFileSystem::listDirectory(const std::string& path) {
-  const auto found = path.empty() ? SysResult<std::shared_ptr<Node>>{root_, 0} : lookUp(path);
+  const auto found = lookUpFolder(path);
   if (!found.ok()) return {{}, found.error};
   if (!found.value->directory) return {{}, ENOTDIR};
   std::vector<std::string> names;
@@ -285,8 +290,7 @@ SysResult<FileStatus> MemoryFileSystem::linkStatus(const std::string& path) {
 }
 
 int MemoryFileSystem::creationRefusal(const std::string& directory) {
-  const auto found =
-      directory.empty() ? SysResult<std::shared_ptr<Node>>{root_, 0} : lookUp(directory);
+  const auto found = lookUpFolder(directory);
   if (!found.ok()) return found.error;
   return found.value->directory ? 0 : ENOTDIR;
 }

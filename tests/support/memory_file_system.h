@@ -79,6 +79,8 @@ class MemoryFileSystem : public FileSystem {
   };
   /// The node `path` names, or the errno of the lookup (ENOENT, ENOTDIR).
   SysResult<std::shared_ptr<Node>> lookUp(const std::string& path) const;
+  /// The same for a folder's name as the file service gives it: "" is the current folder.
+  SysResult<std::shared_ptr<Node>> lookUpFolder(const std::string& path) const;
   Node& makeDirectories(const std::vector<std::string>& components);
   Descriptor* descriptor(int fd);
   /// Writes at `position` of an open file: what write and writeAt share.

@@ -4,13 +4,9 @@
 # usage: screenshot_test.sh SCREENSHOT_TOOL PROGRAM SOURCE_DIR
 set -euo pipefail
 tool="$1" program="$2" source="$3"
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/bbstime-svg.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/support/checks.sh
+source "$(dirname "$0")/../../support/checks.sh"
+make_scratch svg
 
 "$tool" "$program" "$source/examples/demo" "$scratch/status-screen.svg"
 for svg in "$scratch/status-screen.svg" "$source/docs/status-screen.svg"; do
@@ -23,5 +19,4 @@ done
 cmp -s "$scratch/status-screen.svg" "$source/docs/status-screen.svg" ||
   fail "docs/status-screen.svg is not the current screen: run scripts/screenshot"
 
-if ((failures)); then exit 1; fi
-echo "status screen picture: passed"
+passed "status screen picture"

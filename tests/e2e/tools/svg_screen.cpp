@@ -19,38 +19,21 @@ const char* colour(int index, int fallback) {
   return palette.at(index >= 0 && index < 16 ? index : fallback);
 }
 
-void appendEscaped(std::string& out, char32_t cp) {
-  switch (cp) {
-    case 0:
-      out += ' ';
-      return;
-    case '&':
+/// UTF-8 `text` made safe inside an XML element; multi-byte characters pass unchanged.
+std::string xmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') {
       out += "&amp;";
-      return;
-    case '<':
+    } else if (c == '<') {
       out += "&lt;";
-      return;
-    case '>':
+    } else if (c == '>') {
       out += "&gt;";
-      return;
-    default:
-      break;
+    } else {
+      out += c;
+    }
   }
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  return out;
 }
 
 bool blank(char32_t cp) {
@@ -90,15 +73,11 @@ std::string svgScreen(const PtySession& session, const std::string& title) {
       while (textFirst <= last && blank(session.codePoint(row, textFirst))) ++textFirst;
       while (textLast >= textFirst && blank(session.codePoint(row, textLast))) --textLast;
       if (textFirst <= textLast) {
-        std::string text;
-        for (int column = textFirst; column <= textLast; ++column) {
-          appendEscaped(text, session.codePoint(row, column));
-        }
         svg << "<text x=\"" << (textFirst - 1) * cellWidth << "\" y=\"" << top + baseline
             << "\" fill=\"" << colour(fg, 7) << "\" textLength=\""
             << (textLast - textFirst + 1) * cellWidth
-            << "\" lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\">" << text
-            << "</text>\n";
+            << "\" lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\">"
+            << xmlEscaped(session.text(row, textFirst, textLast)) << "</text>\n";
       }
       first = last + 1;
     }
