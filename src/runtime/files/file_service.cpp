@@ -1,6 +1,5 @@
 #include "runtime/files/file_service.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <list>
 #include <memory>
@@ -570,15 +569,13 @@ ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLoca
   if (isDosSeparator(last) || last == ':') prepared += "*.*";
   const NativePath place = locateDosPath(fileSystem_, prepared);
   if (place.problem != PathProblem::none || place.name.empty()) return {};
-  auto listing = fileSystem_.listDirectory(place.directory);
-  while (listing.error == EINTR) listing = fileSystem_.listDirectory(place.directory);
-  requireAnswer(listing.error, where);
-  if (!listing.ok()) return {};
-  // A kept listing is sorted already.
-  if (!std::is_sorted(listing.value.begin(), listing.value.end())) {
-    std::sort(listing.value.begin(), listing.value.end());
-  }
-  for (const std::string& name : listing.value) {
+  // Straight from the cache: a search per listed name must not copy the listing each time.
+  int listError = 0;
+  const std::vector<std::string>* names = listings_.sortedNames(place.directory, listError);
+  while (listError == EINTR) names = listings_.sortedNames(place.directory, listError);
+  requireAnswer(listError, where);
+  if (names == nullptr) return {};
+  for (const std::string& name : *names) {
     if (name.starts_with('.') || !matchesNamePattern(place.name, name)) continue;
     const std::string path = joinNative(place.directory, name);
     auto status = fileSystem_.stat(path);
