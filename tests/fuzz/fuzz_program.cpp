@@ -27,6 +27,7 @@
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
+#include "support/stamp_reference.h"
 
 namespace bbstime {
 namespace {
@@ -165,7 +166,7 @@ bool holdsOneTimeText(const std::string& copy, const std::string& before,
   const std::size_t slot = content.find("00:00 XX");
   if (slot != std::string::npos && slot + 8 > copy.size()) return false;
   const std::string timeText = slot == std::string::npos ? "" : copy.substr(slot, 8);
-  const std::string stamped = fuzz::stampedReference(content, timeText);
+  const std::string stamped = testing::stampedText(content, timeText);
   if (stamped.empty()) return copy.empty();
   return copy.size() == std::max(before.size(), stamped.size()) &&
          copy.compare(0, stamped.size(), stamped) == 0 &&

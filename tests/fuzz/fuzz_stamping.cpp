@@ -13,6 +13,7 @@
 #include "screens/stamping.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
+#include "support/stamp_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace bbstime;
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (int i = 0; i < stampings; ++i) {
     const std::string& timeText = timeTexts[i];
-    const std::string stamped = fuzz::stampedReference(content, timeText);
+    const std::string stamped = testing::stampedText(content, timeText);
     try {
       stampAll(timeText, settings, templates, lastStamped, t.console, files);
       if (stamped.empty()) {

@@ -1,5 +1,6 @@
 /// What the fuzz targets share: a check that stops the run with its place when an
-/// invariant breaks (libFuzzer then keeps the input), and small plain references.
+/// invariant breaks (libFuzzer then keeps the input), and a plain reference for DOS
+/// name patterns.
 #pragma once
 
 #include <cstdio>
@@ -43,21 +44,6 @@ inline bool dosPatternFits(std::string_view pattern, std::string_view name) {
     fits.swap(next);
   }
   return fits[name.size()] != 0;
-}
-
-/// `text` with every "00:00 XX" replaced by `timeText`, left to right, never overlapping.
-inline std::string stampedReference(std::string_view text, std::string_view timeText) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text.substr(i, 8) == "00:00 XX") {
-      out += timeText;
-      i += 8;
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
 }
 
 }  // namespace bbstime::fuzz
