@@ -49,9 +49,9 @@ class LoggingFileSystem : public FaultyFileSystem {
     note("reserve " + pathOf_[fd]);
     return FaultyFileSystem::reserve(fd, length);
   }
-  SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override {
-    if (from == SeekFrom::end) note("length " + pathOf_[fd]);
-    return FaultyFileSystem::seek(fd, offset, from);
+  SysResult<FileStatus> fstat(int fd) override {
+    note("length " + pathOf_[fd]);
+    return FaultyFileSystem::fstat(fd);
   }
   int close(int fd) override {
     note("close " + pathOf_[fd]);

@@ -1,8 +1,8 @@
 #include "runtime/files/file_service.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,54 +105,73 @@ SysResult<std::size_t> readOnce(FileSystem& fileSystem, int handle, char* buffer
   }
 }
 
-/// A failed call's errno in a few words, for the log line; no locale is asked.
-ByteString errnoProblem(int errnum) {
-  if (errnum == EAGAIN || errnum == EWOULDBLOCK) return "resource temporarily unavailable";
+/// What a failed call's errno means here: the ErrorCode it raises and a few words for
+/// the log line (no locale is asked). `words` is null where the system's number is told.
+struct ErrnoMeaning {
+  ErrorCode code;
+  const char* words;
+};
+
+/// `inWrite`: the call was a write, where a full disk (ENOSPC, EDQUOT, EFBIG) means fewer
+/// bytes written than given.
+ErrnoMeaning errnoMeaning(int errnum, bool inWrite) {
+  if (errnum == EAGAIN || errnum == EWOULDBLOCK) {
+    return {error::permissionDenied, "resource temporarily unavailable"};
+  }
+  const ErrorCode fullDisk = inWrite ? error::diskFull : error::accessRefused;
   switch (errnum) {
     case ENOENT:
-      return "no such file";
+      return {error::fileNotFound, "no such file"};
     case ENOTDIR:
-      return "a part of the path is not a folder";
+      return {error::pathNotFound, "a part of the path is not a folder"};
     case ENAMETOOLONG:
-      return "name too long";
+      return {error::pathNotFound, "name too long"};
     case ELOOP:
-      return "too many levels of symbolic links";
+      return {error::pathNotFound, "too many levels of symbolic links"};
     case EMFILE:
     case ENFILE:
-      return "too many open files";
+      return {error::tooManyFiles, "too many open files"};
     case EACCES:
     case EPERM:
-      return "permission denied";
+      return {error::accessRefused, "permission denied"};
     case EISDIR:
-      return "is a folder";
+      return {error::accessRefused, "is a folder"};
     case EINVAL:
-      return "invalid argument";
+      return {error::accessRefused, "invalid argument"};
     case EBADF:
-      return "bad file descriptor";
+      return {error::internalFailure, "bad file descriptor"};
     case ENOMEM:
-      return "out of memory";
+      return {error::outOfMemory, "out of memory"};
     case ENXIO:
     case ENODEV:
-      return "no such device";
+      return {error::deviceUnavailable, "no such device"};
+    case EXDEV:
+      return {error::renameAcrossDevices, nullptr};
     case EROFS:
-      return "read-only file system";
+      return {error::permissionDenied, "read-only file system"};
     case ETXTBSY:
-      return "text file busy";
+      return {error::permissionDenied, "text file busy"};
     case EBUSY:
-      return "device or resource busy";
+      return {error::permissionDenied, "device or resource busy"};
     case EIO:
-      return "input/output error";
+      return {error::mediaFailure, "input/output error"};
     case ENOSPC:
-      return "no space left on device";
+      return {fullDisk, "no space left on device"};
     case EDQUOT:
-      return "disk quota exceeded";
+      return {fullDisk, "disk quota exceeded"};
     case EFBIG:
-      return "file too large";
+      return {fullDisk, "file too large"};
     case ESPIPE:
-      return "not a file one can seek in";
+      return {error::accessRefused, "not a file one can seek in"};
     default:
-      return "system error " + std::to_string(errnum);
+      return {error::accessRefused, nullptr};
   }
+}
+
+/// A failed call's errno in a few words, for the log line.
+ByteString errnoProblem(int errnum) {
+  const char* words = errnoMeaning(errnum, false).words;
+  return words != nullptr ? ByteString(words) : "system error " + std::to_string(errnum);
 }
 
 const ByteString missingFolder = "a folder on the way is missing";
@@ -171,57 +190,24 @@ const ByteString missingFolder = "a folder on the way is missing";
 }  // namespace
 
 ErrorCode errorCodeForErrno(int errnum, bool inWrite) {
-  if (errnum == EAGAIN || errnum == EWOULDBLOCK) return error::permissionDenied;
-  switch (errnum) {
-    case ENOENT:
-      return error::fileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return error::pathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return error::tooManyFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EINVAL:
-      return error::accessRefused;
-    case EBADF:
-      return error::internalFailure;
-    case ENOMEM:
-      return error::outOfMemory;
-    case ENXIO:
-    case ENODEV:
-      return error::deviceUnavailable;
-    case EXDEV:
-      return error::renameAcrossDevices;
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-      return error::permissionDenied;
-    case EIO:
-      return error::mediaFailure;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return inWrite ? error::diskFull : error::accessRefused;
-    default:
-      return error::accessRefused;
-  }
+  return errnoMeaning(errnum, inWrite).code;
 }
 
 namespace {
 
+/// fstat of an open file, noting on the way whether it is a character device.
+FileStatus statusOf(FileSystem& fileSystem, OpenFile& file, SourceLocation where) {
+  const auto status = fileSystem.fstat(file.handle);
+  if (!status.ok()) raiseForErrno(status.error, file.path, where);
+  file.device = status.value.kind == FileStatus::Kind::characterDevice;
+  file.deviceKnown = true;
+  return status.value;
+}
+
 /// A character device has no length and no end to cut. Updates only write, so the
 /// question waits until a length or a cut needs it.
 bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation where) {
-  if (!file.deviceKnown) {
-    const auto status = fileSystem.fstat(file.handle);
-    if (!status.ok()) raiseForErrno(status.error, file.path, where);
-    file.device = status.value.kind == FileStatus::Kind::characterDevice;
-    file.deviceKnown = true;
-  }
+  if (!file.deviceKnown) statusOf(fileSystem, file, where);
   return file.device;
 }
 
@@ -369,17 +355,19 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   if (count < 0) raiseOn(error::badArgument, file->path, {}, where);
   requireTextLength(static_cast<std::size_t>(count), where);
   if (count == 0) return {};
-  ByteString data;
-  allocateOrRaise([&] { data.resize(static_cast<std::size_t>(count)); }, where);
-  const auto got = readOnce(fileSystem_, file->handle, data.data(), data.size());
+  // Read into scratch space first: a text sized to `count` would zero the bytes the read
+  // then overwrites, and keep that room however little the file holds.
+  const auto size = static_cast<std::size_t>(count);
+  std::unique_ptr<char[]> scratch;
+  allocateOrRaise([&] { scratch = std::make_unique_for_overwrite<char[]>(size); }, where);
+  const auto got = readOnce(fileSystem_, file->handle, scratch.get(), size);
   if (!got.ok()) {
     if (got.error == EBADF && file->access == AccessMode::WriteOnly) {
       raiseOn(error::accessRefused, file->path, "may be written but not read", where);
     }
     raiseForErrno(got.error, file->path, where);
   }
-  data.resize(got.value);
-  return data;
+  return allocateOrRaise([&] { return ByteString(scratch.get(), got.value); }, where);
 }
 
 namespace {
@@ -490,7 +478,11 @@ void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLo
 std::int32_t FileService::fileLength(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
-  if (isCharacterDevice(fileSystem_, *file, where)) return 0;
+  if (file->deviceKnown && file->device) return 0;
+  const FileStatus status = statusOf(fileSystem_, *file, where);
+  if (file->device) return 0;
+  // A regular file's status holds its length: one call instead of three seeks.
+  if (status.kind == FileStatus::Kind::regular) return static_cast<std::int32_t>(status.size);
   const auto noted = fileSystem_.seek(file->handle, 0, SeekFrom::current);
   if (!noted.ok()) raiseForErrno(noted.error, file->path, where);
   const auto end = fileSystem_.seek(file->handle, 0, SeekFrom::end);
@@ -577,15 +569,13 @@ ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLoca
   if (isDosSeparator(last) || last == ':') prepared += "*.*";
   const NativePath place = locateDosPath(fileSystem_, prepared);
   if (place.problem != PathProblem::none || place.name.empty()) return {};
-  auto listing = fileSystem_.listDirectory(place.directory);
-  while (listing.error == EINTR) listing = fileSystem_.listDirectory(place.directory);
-  requireAnswer(listing.error, where);
-  if (!listing.ok()) return {};
-  // A kept listing is sorted already.
-  if (!std::is_sorted(listing.value.begin(), listing.value.end())) {
-    std::sort(listing.value.begin(), listing.value.end());
-  }
-  for (const std::string& name : listing.value) {
+  // Straight from the cache: a search per listed name must not copy the listing each time.
+  int listError = 0;
+  const std::vector<std::string>* names = listings_.sortedNames(place.directory, listError);
+  while (listError == EINTR) names = listings_.sortedNames(place.directory, listError);
+  requireAnswer(listError, where);
+  if (names == nullptr) return {};
+  for (const std::string& name : *names) {
     if (name.starts_with('.') || !matchesNamePattern(place.name, name)) continue;
     const std::string path = joinNative(place.directory, name);
     auto status = fileSystem_.stat(path);

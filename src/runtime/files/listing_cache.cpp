@@ -53,14 +53,26 @@ int ListingCache::close(int fd) {
   return inner_.close(fd);
 }
 
+const std::vector<std::string>* ListingCache::sortedNames(const std::string& path, int& error) {
+  error = 0;
+  if (keeping_) {
+    if (const auto found = kept_.find(path); found != kept_.end()) return &found->second;
+  }
+  auto listing = inner_.listDirectory(path);
+  error = listing.error;
+  if (!listing.ok()) return nullptr;
+  std::sort(listing.value.begin(), listing.value.end());
+  if (keeping_) return &kept_.emplace(path, std::move(listing.value)).first->second;
+  fresh_ = std::move(listing.value);
+  return &fresh_;
+}
+
 SysResult<std::vector<std::string>> ListingCache::listDirectory(const std::string& path) {
   if (!keeping_) return inner_.listDirectory(path);
-  if (const auto found = kept_.find(path); found != kept_.end()) return {found->second, 0};
-  auto listing = inner_.listDirectory(path);
-  if (!listing.ok()) return listing;
-  std::sort(listing.value.begin(), listing.value.end());
-  kept_.emplace(path, listing.value);
-  return listing;
+  int error = 0;
+  const std::vector<std::string>* names = sortedNames(path, error);
+  if (names == nullptr) return {{}, error};
+  return {*names, 0};
 }
 
 SysResult<FileStatus> ListingCache::stat(const std::string& path) {

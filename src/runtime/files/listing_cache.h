@@ -20,6 +20,11 @@ class ListingCache : public FileSystem {
   /// also drops those kept).
   void keepListings(bool keep);
 
+  /// The names in `path` in byte order: a kept listing itself, not a copy, else one
+  /// listed afresh. Valid until the next call of this on the cache; nullptr with `error`
+  /// set when the listing fails.
+  const std::vector<std::string>* sortedNames(const std::string& path, int& error);
+
   SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
@@ -42,6 +47,7 @@ class ListingCache : public FileSystem {
   FileSystem& inner_;
   bool keeping_ = false;
   std::map<std::string, std::vector<std::string>> kept_;
+  std::vector<std::string> fresh_;  // sortedNames' listing while none is kept
 };
 
 }  // namespace bbstime

@@ -5,9 +5,9 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <ctime>
 
 #include "runtime/os/process.h"
+#include "runtime/os/system_clock.h"
 
 namespace bbstime {
 
@@ -21,23 +21,13 @@ StampTrace::~StampTrace() {
   if (fd_ >= 0) close(fd_);
 }
 
-namespace {
-
-long long realtimeNanos() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-}  // namespace
-
 void StampTrace::stamped(long long readingTime) {
-  if (fd_ >= 0) writeLine(readingTime, realtimeNanos());
+  if (fd_ >= 0) writeLine(readingTime, realtimeNanoseconds());
 }
 
 void StampTrace::startUpEnded() {
   if (fd_ < 0) return;
-  const long long now = realtimeNanos();
+  const long long now = realtimeNanoseconds();
   writeLine(now, now);
 }
 

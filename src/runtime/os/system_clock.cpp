@@ -14,7 +14,18 @@ namespace bbstime {
 namespace {
 constexpr long nanosPerHundredth = 10'000'000;
 constexpr std::int64_t nanosPerSecond = 1'000'000'000;
+
+std::int64_t nanosecondsOf(const timespec& ts) {
+  return static_cast<std::int64_t>(ts.tv_sec) * nanosPerSecond + ts.tv_nsec;
+}
+
 }  // namespace
+
+std::int64_t realtimeNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return nanosecondsOf(now);
+}
 
 ClockReading SystemClock::now() {
   timespec ts{};
@@ -28,7 +39,7 @@ ClockReading SystemClock::now() {
   reading.second = local.tm_sec > 59 ? 59 : local.tm_sec;
   reading.hundredths = static_cast<int>(ts.tv_nsec / nanosPerHundredth);
   reading.nanoseconds = static_cast<int>(ts.tv_nsec % nanosPerHundredth);
-  reading.systemTime = static_cast<std::int64_t>(ts.tv_sec) * nanosPerSecond + ts.tv_nsec;
+  reading.systemTime = nanosecondsOf(ts);
   return reading;
 }
 
@@ -42,9 +53,7 @@ ClockAlarm::~ClockAlarm() {
 
 bool ClockAlarm::arm(std::chrono::nanoseconds after, std::int64_t since) {
   if (fd_ < 0) return false;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t present = static_cast<std::int64_t>(now.tv_sec) * nanosPerSecond + now.tv_nsec;
+  const std::int64_t present = realtimeNanoseconds();
   // A clock set back since the reading (too early for the alarm to notice) would push
   // the moment out by the whole step; counting from the present bounds it.
   if (since == 0 || since > present) since = present;

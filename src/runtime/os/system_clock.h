@@ -9,6 +9,9 @@
 
 namespace bbstime {
 
+/// CLOCK_REALTIME in nanoseconds, the count ClockReading::systemTime holds.
+std::int64_t realtimeNanoseconds();
+
 /// CLOCK_REALTIME through localtime_r, so TZ and faketime are honoured.
 class SystemClock : public Clock {
  public:

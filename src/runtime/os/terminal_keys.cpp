@@ -38,9 +38,7 @@ std::optional<nanoseconds> earlier(std::optional<nanoseconds> a, nanoseconds b) 
 }  // namespace
 
 std::int64_t monotonicMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(monotonicNow()).count();
 }
 
 void TerminalKeys::markEnded() {

@@ -209,7 +209,7 @@ TEST_F(FileFaultTest, RefillAndLengthFailuresRaiseTheirCodes) {
   EXPECT_EQ(raisedCode([&] { files.peekByte(1); }), 72);
   fileSystem.failNext(SysCall::read, EINTR);  // a signal is no failure
   EXPECT_EQ(files.peekByte(1), 'a');
-  fileSystem.failNext(SysCall::seek, EOVERFLOW);
+  fileSystem.failNext(SysCall::fstat, EOVERFLOW);
   EXPECT_EQ(raisedCode([&] { files.fileLength(1); }), 75);
 
   files.openFile("TIME.INI", FileMode::Binary, 2, 128);
