@@ -86,8 +86,8 @@ class Workspace {
       writeFile(path / item.name, item.content);
       writeFile(path / "OUT" / item.name, item.content);
       settings.templateNames.push_back(item.name);
-      templates.push_back(std::move(item));
       ini += item.name + "\r\n";
+      templates.push_back(std::move(item));
     }
     ini += "[END]\r\n";
     writeFile(path / "TIME.INI", ini);
