@@ -144,14 +144,18 @@ static inline int plain_start_up(struct plain_board* board) {
 
 /* One update: the time (8 bytes) into every slot, each copy written whole from byte 0. */
 static inline int plain_stamp_all(struct plain_board* board, const char* time_text) {
+  char time[PLAIN_TIME_BYTES];
+  memcpy(time, time_text, sizeof time);
   for (int i = 0; i < board->count; ++i) {
     struct plain_template* item = &board->templates[i];
-    for (int s = 0; s < item->slot_count; ++s) {
-      memcpy(item->bytes + board->slots[item->first_slot + s], time_text, PLAIN_TIME_BYTES);
+    char* bytes = item->bytes;
+    const int* slots = board->slots + item->first_slot;
+    for (int s = 0, count = item->slot_count; s < count; ++s) {
+      memcpy(bytes + slots[s], time, sizeof time);
     }
     const int fd = open(item->copy, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return plain_fail("cannot open", item->copy);
-    const ssize_t written = pwrite(fd, item->bytes, (size_t)item->length, 0);
+    const ssize_t written = pwrite(fd, bytes, (size_t)item->length, 0);
     close(fd);
     if (written != item->length) return plain_fail("cannot write", item->copy);
   }

@@ -29,7 +29,7 @@ static void mark_start_up_end(int trace) {
 }
 
 /* Kept out of line so that a profile can tell the updates from the start-up. */
-__attribute__((noipa)) static int stamp_copies(struct plain_board* board, const char* text) {
+__attribute__((noinline)) static int stamp_copies(struct plain_board* board, const char* text) {
   return plain_stamp_all(board, text);
 }
 
@@ -43,7 +43,7 @@ static int stamp_once(struct plain_board* board) {
 }
 
 /* The end, out of line too: what follows it is the C run-time's exit. */
-__attribute__((noipa)) static int finish(struct plain_board* board) {
+__attribute__((noinline)) static int finish(struct plain_board* board) {
   plain_free(board);
   return 0;
 }

@@ -200,18 +200,20 @@ void benchStamping(int repetitions) {
 constexpr int countedUpdates = 10;
 
 // Out of line, so that callgrind can cut the run at each (--dump-before).
-[[gnu::noipa]] void countedProgramUpdates(Workspace& workspace, ByteString& lastStamped,
-                                          Console& console, FileService& files) {
+[[gnu::noinline]] void countedProgramUpdates(Workspace& workspace, ByteString& lastStamped,
+                                             Console& console, FileService& files) {
   for (int r = 0; r < countedUpdates; ++r) {
     stampAll(times[r % 2], workspace.settings, workspace.templates, lastStamped, console, files);
   }
 }
 
-[[gnu::noipa]] void countedPlainUpdates(plain_board& board) {
+[[gnu::noinline]] void countedPlainUpdates(plain_board& board) {
   for (int r = 0; r < countedUpdates; ++r) writePlain(board, times[r % 2]);
 }
 
-[[gnu::noipa]] void countingEnded() {}
+[[gnu::noinline]] void countingEnded() {
+  asm volatile("" ::: "memory");  // a call that is kept, a place to cut at
+}
 
 /// The run that callgrind counts: warm updates of both sides, nothing else between the
 /// cuts.

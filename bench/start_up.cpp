@@ -298,8 +298,8 @@ void benchInstructions(const Binaries& binaries) {
       countOnce(binaries.program, "bbstime::stampAll*", "bbstime::endProgram*", one);
   const auto programHundred =
       countOnce(binaries.program, "bbstime::stampAll*", "bbstime::endProgram*", hundred);
-  const auto referenceOne = countOnce(binaries.reference, "stamp_copies", "finish", one);
-  const auto referenceHundred = countOnce(binaries.reference, "stamp_copies", "finish", hundred);
+  const auto referenceOne = countOnce(binaries.reference, "stamp_copies*", "finish*", one);
+  const auto referenceHundred = countOnce(binaries.reference, "stamp_copies*", "finish*", hundred);
   if (!programOne || !programHundred || !referenceOne || !referenceHundred) {
     std::printf("user-space instructions: skipped, a run under callgrind failed\n");
     return;
