@@ -1,6 +1,5 @@
 #include "driver/check.h"
 
-#include <cstdio>
 #include <iostream>
 #include <new>
 #include <string>
@@ -16,6 +15,7 @@
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/standard_error.h"
+#include "runtime/shown.h"
 #include "screens/templates.h"
 
 namespace bbstime {
@@ -58,23 +58,6 @@ Found lookUp(FileSystem& fileSystem, const ByteString& path) {
   found.identity =
       "file " + std::to_string(status.value.device) + ":" + std::to_string(status.value.inode);
   return found;
-}
-
-/// Bytes 32 to 126 as themselves, every other as \xNN, so no name reaches a terminal as
-/// a control.
-std::string shown(const ByteString& text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte <= 126) {
-      out += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    }
-  }
-  return out;
 }
 
 std::string counted(long long count, const char* one, const char* many) {

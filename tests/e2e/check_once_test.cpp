@@ -212,6 +212,23 @@ TEST(LogLine, GoesToStandardErrorThatIsNoTerminalMarkedForTheJournal) {
                 " bytes but its copy STAMPED\\WELCOME.SCR is 0: nothing stamped\n");
 }
 
+TEST(LogLine, ShowsEveryByteOutside32To126AsItsHexCode) {
+  // 0x9B is CSI to a terminal that takes 8-bit controls: with "12;30H" it would move the
+  // cursor of whoever reads the log there.
+  const std::string name =
+      "A\x9b"
+      "12;30H.SCR";
+  TempDir scratch;
+  scratch.write("TIME.INI", timeIni("MISSING\\", "Standard", "Five", {name}));
+  scratch.write(name, welcome);
+  const Outcome run = runWith(scratch, "--once");
+  EXPECT_TRUE(run.status.exited && run.status.code == 76) << describe(run.status);
+  ASSERT_EQ(run.lines.size(), 1u) << run.output;
+  EXPECT_TRUE(run.errors.starts_with("bbstime: " + run.lines[0] + ": MISSING\\A\\x9B12;30H.SCR: "))
+      << run.errors;
+  EXPECT_EQ(run.errors.find('\x9b'), std::string::npos) << run.errors;
+}
+
 TEST(LogLine, NothingOfItReachesATerminal) {
   TempDir scratch;
   Launch l;
