@@ -2,9 +2,12 @@
 #include "driver/command_line.h"
 #include "driver/program.h"
 #include "runtime/os/process.h"
+#include "runtime/os/standard_streams.h"
 
 int main(int argc, char** argv) {
-  // Before anything else: a termination signal from here on ends the program normally.
+  // Before anything else: no file can take a closed standard stream's number, and a
+  // termination signal from here on ends the program normally.
+  bbstime::occupyClosedStandardStreams();
   bbstime::takeSignals();
   const bbstime::CommandLine line = bbstime::readCommandLine(argc, argv);
   if (line.exitStatus) return *line.exitStatus;

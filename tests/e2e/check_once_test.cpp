@@ -176,6 +176,36 @@ TEST(Once, AnErrorPrintsItsReportLineAndExitsWithItsNumber) {
   EXPECT_EQ(run.errors, "bbstime: " + run.lines[0] + ": TIME.INI: no such file\n");
 }
 
+TEST(Once, AClosedStandardStreamTakesNoFileAndNoFileTakesItsReport) {
+  // The placeholder lies past the file-size limit, so its write fails (61) and the report
+  // and the log line are written while the copy is open.
+  const std::string big = std::string(150, '=') + "00:00 XX" + std::string(150, '=');
+  for (const std::string closing : {"<&-", ">&-", "2>&-"}) {
+    TempDir scratch;
+    scratch.write("TIME.INI", timeIni("STAMPED\\", "Standard", "One", {"BIG.SCR"}));
+    scratch.write("BIG.SCR", big);
+    scratch.write("STAMPED/BIG.SCR", big);
+    scratch.write("LOGIN.SCR", "");
+    Launch l;
+    l.argv = {"/bin/sh", "-c", "exec \"$0\" --once " + closing, programPath()};
+    l.workDir = scratch.path();
+    l.fileSizeLimit = 100;
+    PipeSession s(l);
+    const ExitStatus status = s.waitExit();
+    EXPECT_TRUE(status.exited && status.code == 61) << closing << ": " << describe(status);
+    EXPECT_EQ(scratch.read("STAMPED/BIG.SCR"), big) << closing;
+    EXPECT_EQ(scratch.read("BIG.SCR"), big) << closing;
+    EXPECT_EQ(scratch.read("LOGIN.SCR"), "") << closing;
+    EXPECT_EQ(scratch.read("TIME.INI").value_or("").find("Error"), std::string::npos) << closing;
+    if (closing != ">&-") {
+      EXPECT_TRUE(s.output().starts_with("Error 61 at pgm-ctr: ")) << closing << s.output();
+    }
+    if (closing != "2>&-") {
+      EXPECT_TRUE(s.errors().starts_with("bbstime: Error 61")) << closing << s.errors();
+    }
+  }
+}
+
 TEST(LogLine, GoesToStandardErrorThatIsNoTerminalMarkedForTheJournal) {
   TempDir scratch;
   // A plain pipe.
