@@ -1,6 +1,6 @@
 #include "driver/check.h"
 #include "driver/command_line.h"
-#include "driver/program.h"
+#include "driver/one_per_board.h"
 #include "runtime/os/process.h"
 #include "runtime/os/standard_streams.h"
 
@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
     case bbstime::RunMode::clock:
       break;
   }
-  return bbstime::runProgram(line.mode);
+  return bbstime::runProgramOnBoard(line.mode);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "driver/one_per_board.h"
 #include "driver/schedule.h"
 #include "driver/time_text.h"
 #include "runtime/diagnostics.h"
@@ -13,6 +14,7 @@
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
+#include "runtime/os/board_lock.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/standard_error.h"
 #include "runtime/shown.h"
@@ -145,6 +147,20 @@ void printLoginVerdict(std::ostream& out, bool loginExists, bool probed) {
   }
 }
 
+/// The check takes no lock, so it runs beside the clock it may be checking for.
+std::string boardLockLine(BoardLockState state) {
+  switch (state) {
+    case BoardLockState::held:
+      return "board: " + boardInUseText + "; a start now would end with status " +
+             std::to_string(exitStatus::boardInUse) + "\n";
+    case BoardLockState::free:
+      return "board: no bbstime is stamping it\n";
+    case BoardLockState::unknown:
+      break;
+  }
+  return "board: whether another bbstime is stamping it cannot be told\n";
+}
+
 }  // namespace
 
 int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
@@ -211,6 +227,7 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
 int runCheck() {
   PosixFileSystem fileSystem;
   StandardErrorLog log;
+  std::cout << boardLockLine(boardLockState());
   return runCheck(fileSystem, std::cout, &log.diagnostics());
 }
 
