@@ -1,12 +1,12 @@
 #include "driver/check.h"
 
-#include <cstdio>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
+#include "driver/one_per_board.h"
 #include "driver/schedule.h"
 #include "driver/time_text.h"
 #include "runtime/diagnostics.h"
@@ -14,8 +14,10 @@
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
+#include "runtime/os/board_lock.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/standard_error.h"
+#include "runtime/shown.h"
 #include "screens/templates.h"
 
 namespace bbstime {
@@ -58,23 +60,6 @@ Found lookUp(FileSystem& fileSystem, const ByteString& path) {
   found.identity =
       "file " + std::to_string(status.value.device) + ":" + std::to_string(status.value.inode);
   return found;
-}
-
-/// Bytes 32 to 126 as themselves, every other as \xNN, so no name reaches a terminal as
-/// a control.
-std::string shown(const ByteString& text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte <= 126) {
-      out += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    }
-  }
-  return out;
 }
 
 std::string counted(long long count, const char* one, const char* many) {
@@ -162,6 +147,20 @@ void printLoginVerdict(std::ostream& out, bool loginExists, bool probed) {
   }
 }
 
+/// The check takes no lock, so it runs beside the clock it may be checking for.
+std::string boardLockLine(BoardLockState state) {
+  switch (state) {
+    case BoardLockState::held:
+      return "board: " + boardInUseText + "; a start now would end with status " +
+             std::to_string(exitStatus::boardInUse) + "\n";
+    case BoardLockState::free:
+      return "board: no bbstime is stamping it\n";
+    case BoardLockState::unknown:
+      break;
+  }
+  return "board: whether another bbstime is stamping it cannot be told\n";
+}
+
 }  // namespace
 
 int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
@@ -228,6 +227,7 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
 int runCheck() {
   PosixFileSystem fileSystem;
   StandardErrorLog log;
+  std::cout << boardLockLine(boardLockState());
   return runCheck(fileSystem, std::cout, &log.diagnostics());
 }
 

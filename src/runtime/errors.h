@@ -65,6 +65,8 @@ inline constexpr int normal = 0;
 inline constexpr int problemScreen = 1;
 inline constexpr int usage = 2;
 inline constexpr int programTooBig = 7;
+/// Another bbstime holds the board folder's lock: this one ends before reading a file.
+inline constexpr int boardInUse = 3;
 }  // namespace exitStatus
 
 /// The place a failing call was made from; the same place gives the same number in

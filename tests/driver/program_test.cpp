@@ -218,7 +218,8 @@ TEST(RunProgram, StartUpListsEachFolderOnce) {
   // Every name differs in case from its file, so each one is looked up in a listing.
   ByteString ini = "p,out/,f,MILITARY,i,ONE,t";
   for (int i = 0; i < 30; ++i) {
-    const std::string name = "s" + std::to_string(10 + i) + ".scr";
+    // Not a literal + a temporary: g++ 12 at -O3 warns of an overlap there (-Wrestrict).
+    const std::string name = std::string("s") + std::to_string(10 + i) + ".scr";
     dir.write(name, "at 00:00 XX");
     dir.write("Out/" + name, "at 01:00 AM");
     ini += ",S" + std::to_string(10 + i) + ".SCR";
