@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
+#include "config/time_ini.h"
 #include "driver/schedule.h"
 #include "driver/time_text.h"
 #include "runtime/diagnostics.h"

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "config/time_ini.h"
 #include "driver/schedule.h"
 #include "driver/time_text.h"
 #include "runtime/console/keys.h"

@@ -1,36 +1,22 @@
-/// The spine of the program: ProgramState, the start-up sequence and the clock loop.
+/// The spine of the program: the start-up sequence and the clock loop.
 /// runProgram owns the one ProgramState of a run and is the only place that catches
 /// a raised error or the normal end.
 #pragma once
 
 #include <cstdint>
 
-#include "config/settings.h"
 #include "driver/command_line.h"
+#include "driver/program_state.h"
 #include "runtime/byte_string.h"
 #include "runtime/clock.h"
 #include "runtime/console/console.h"
-#include "runtime/console/views.h"
 #include "runtime/diagnostics.h"
 #include "runtime/files/file_service.h"
-#include "screens/templates.h"
+#include "runtime/output_sink.h"
 
 namespace bbstime {
 
 class StampTrace;
-
-struct ProgramState {
-  Settings settings;
-  TemplateSet templates;
-  std::int16_t sizeMismatch = 0;
-  ByteString fiveMinuteMarks;
-  ByteString tenMinuteMarks;
-  std::int16_t firstPass = 0;
-  ByteString timeText;
-  ByteString minuteText;
-  ByteString keyText;
-  ByteString lastStamped;
-};
 
 /// What the program runs on; the real system or test doubles.
 struct Services {

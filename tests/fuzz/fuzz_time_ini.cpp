@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/settings.h"
+#include "config/time_ini.h"
 #include "fuzz/fuzz_support.h"
 #include "support/memory_file_system.h"
 

@@ -1,4 +1,4 @@
-#include "config/settings.h"
+#include "config/time_ini.h"
 
 #include <array>
 #include <cstdint>
