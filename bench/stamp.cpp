@@ -33,6 +33,7 @@
 #include "runtime/console/console.h"
 #include "runtime/console/no_terminal.h"
 #include "runtime/files/file_service.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "screens/stamping.h"
 #include "screens/templates.h"
@@ -139,7 +140,8 @@ void benchStamping(int repetitions) {
   Workspace workspace(templateCount);
   std::filesystem::current_path(workspace.path);
   PosixFileSystem fileSystem;
-  FileService files(fileSystem);
+  EnvironmentDrives drives;
+  FileService files(fileSystem, drives);
   NoView view;
   NoKeys keys;
   Console console(view, keys);

@@ -14,6 +14,7 @@
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/standard_error.h"
 #include "screens/templates.h"
@@ -33,14 +34,14 @@ struct Found {
   std::string identity;  // equal for two paths that lead to one file
 };
 
-Found lookUp(FileSystem& fileSystem, const ByteString& path) {
+Found lookUp(FileSystem& fileSystem, const DriveMap& drives, const ByteString& path) {
   Found found;
   const ByteString prepared = prepareDosPath(path);
   if (prepared.empty() || devicePrefixOf(prepared)) {
     found.identity = "device " + prepared;
     return found;
   }
-  const NativePath where = resolveDosPath(fileSystem, prepared);
+  const NativePath where = resolveDosPath(fileSystem, drives, prepared);
   found.native = where.full();
   found.identity = "path " + found.native;
   if (where.problem != PathProblem::none) {
@@ -164,10 +165,10 @@ void printLoginVerdict(std::ostream& out, bool loginExists, bool probed) {
 
 }  // namespace
 
-int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
+int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out, Diagnostics* log) {
   DryRunFileSystem dryRun(fileSystem);
-  FileService files(dryRun);
-  const bool loginExists = lookUp(fileSystem, "LOGIN.SCR").exists;
+  FileService files(dryRun, drives);
+  const bool loginExists = lookUp(fileSystem, drives, "LOGIN.SCR").exists;
   int status = exitStatus::normal;
   try {
     const Settings settings = readSettings(files);
@@ -181,8 +182,8 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
     entries.reserve(templates.size());
     for (const Template& item : templates) {
       Entry entry{&item, stampedPath(settings.outputPrefix, item), {}, {}};
-      entry.templateFile = lookUp(fileSystem, item.name);
-      entry.copy = lookUp(fileSystem, entry.copyPath);
+      entry.templateFile = lookUp(fileSystem, drives, item.name);
+      entry.copy = lookUp(fileSystem, drives, entry.copyPath);
       printTemplateLine(out, entry);
       entries.push_back(std::move(entry));
     }
@@ -227,8 +228,9 @@ int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
 
 int runCheck() {
   PosixFileSystem fileSystem;
+  EnvironmentDrives drives;
   StandardErrorLog log;
-  return runCheck(fileSystem, std::cout, &log.diagnostics());
+  return runCheck(fileSystem, drives, std::cout, &log.diagnostics());
 }
 
 }  // namespace bbstime

@@ -8,6 +8,7 @@
 #include "runtime/console/keys.h"
 #include "runtime/console/no_terminal.h"
 #include "runtime/errors.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
@@ -164,7 +165,8 @@ int runProgram(RunMode mode) {
   }
   SystemClock clock;
   PosixFileSystem fileSystem;
-  FileService files(fileSystem);
+  EnvironmentDrives drives;
+  FileService files(fileSystem, drives);
   if (mode == RunMode::once) {
     NoView view;
     NoKeys keys;

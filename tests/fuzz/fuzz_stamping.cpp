@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memory.addDirectory("OUT");
   }
   memory.setFileSizeLimit(sizeLimit);
-  FileService files(memory);
+  FileService files(memory, memory);
   testing::TestConsole t;
   Settings settings;
   settings.outputPrefix = "OUT/";

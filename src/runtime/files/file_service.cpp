@@ -213,8 +213,11 @@ bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation wh
 
 }  // namespace
 
-FileService::FileService(FileSystem& fileSystem)
-    : listings_(fileSystem), fileSystem_(listings_), table_(std::make_unique<Table>()) {}
+FileService::FileService(FileSystem& fileSystem, const DriveMap& drives)
+    : listings_(fileSystem),
+      fileSystem_(listings_),
+      drives_(drives),
+      table_(std::make_unique<Table>()) {}
 
 FileService::~FileService() {
   for (const OpenFile& file : table_->files) {
@@ -275,7 +278,7 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
 
   // An exact match always wins, so a path that opens as prepared needs no directory
   // listing; only a name missing in that form is looked up without regard to case.
-  NativePath native = exactDosPath(fileSystem_, prepared);
+  NativePath native = exactDosPath(fileSystem_, drives_, prepared);
   if (native.problem == PathProblem::unmappedDrive) {
     fail(error::deviceUnavailable, "drive " + prepared.substr(0, 2) +
                                        " is not mapped (BBSTIME_DRIVE_" + prepared.substr(0, 1) +
@@ -289,7 +292,7 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
     entry->handle = direct.value;
     entry->access = firstAccess;
   } else if (missingAsPrepared) {
-    native = resolveDosPath(fileSystem_, prepared);
+    native = resolveDosPath(fileSystem_, drives_, prepared);
     if (native.problem == PathProblem::missingDirectory) fail(error::pathNotFound, missingFolder);
   }
   const std::string target = native.full();
@@ -567,7 +570,7 @@ ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLoca
   if (prepared.empty()) return {};
   const char last = prepared.back();
   if (isDosSeparator(last) || last == ':') prepared += "*.*";
-  const NativePath place = locateDosPath(fileSystem_, prepared);
+  const NativePath place = locateDosPath(fileSystem_, drives_, prepared);
   if (place.problem != PathProblem::none || place.name.empty()) return {};
   // Straight from the cache: a search per listed name must not copy the listing each time.
   int listError = 0;

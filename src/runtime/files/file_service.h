@@ -15,6 +15,7 @@
 
 namespace bbstime {
 
+class DriveMap;
 class FileSystem;
 struct OpenFile;
 
@@ -25,7 +26,8 @@ enum class AccessMode { ReadWrite, WriteOnly, ReadOnly };
 
 class FileService {
  public:
-  explicit FileService(FileSystem& fileSystem);
+  /// Drive letters lead where `drives` says; both must outlive the service.
+  FileService(FileSystem& fileSystem, const DriveMap& drives);
   ~FileService();
   FileService(const FileService&) = delete;
   FileService& operator=(const FileService&) = delete;
@@ -97,6 +99,7 @@ class FileService {
 
   ListingCache listings_;  // every call goes through it
   FileSystem& fileSystem_;
+  const DriveMap& drives_;
   std::unique_ptr<Table> table_;
 };
 

@@ -155,10 +155,4 @@ int PosixFileSystem::creationRefusal(const std::string& directory) {
   return ::faccessat(AT_FDCWD, place, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-std::optional<std::string> PosixFileSystem::environment(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 }  // namespace bbstime

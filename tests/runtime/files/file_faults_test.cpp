@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "runtime/files/file_service.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/raised.h"
@@ -248,7 +249,8 @@ TEST(FileServiceLimits, FileSizeLimitGives61) {
     int status = 0;
     try {
       PosixFileSystem fs;
-      FileService files(fs);
+      EnvironmentDrives drives;
+      FileService files(fs, drives);
       files.openFile("LIMITED.SCR", FileMode::Binary, 1, 128);
       if (raisedCode([&] { files.writeBytes(1, std::string(25, 'x')); }) != 61) status = 10;
       files.closeFile(1);
@@ -293,7 +295,8 @@ TEST(FileServiceUnprivileged, FileThatMayNotBeWrittenOpensReadOnly) {
     int status = 0;
     try {
       PosixFileSystem fs;
-      FileService files(fs);
+      EnvironmentDrives drives;
+      FileService files(fs, drives);
       files.openFile("stamped.scr", FileMode::Binary, 1, 128);
       if (files.accessOf(1) != AccessMode::ReadOnly)
         status = 10;
