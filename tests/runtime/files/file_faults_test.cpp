@@ -33,7 +33,7 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
   dir.write("STAMPED.SCR", "old stamp");
   fileSystem.failNext(SysCall::open, EACCES, 2);  // the ReadWrite and the WriteOnly try
   files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
-  EXPECT_EQ(files.accessOf(1), AccessMode::ReadOnly);
+  EXPECT_EQ(files.accessOf(1), OpenAccess::readOnly);
   EXPECT_EQ(files.fileLength(1), 9);
   EXPECT_EQ(files.readBytes(1, 3), "old");
   EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "new"); }), 75);
@@ -43,7 +43,7 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
 
   fileSystem.failNext(SysCall::open, EACCES, 1);
   files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
-  EXPECT_EQ(files.accessOf(1), AccessMode::WriteOnly);
+  EXPECT_EQ(files.accessOf(1), OpenAccess::writeOnly);
   EXPECT_EQ(raisedCode([&] { files.readBytes(1, 3); }), 75);
   files.writeBytes(1, "new");
   files.closeFile(1);
@@ -298,7 +298,7 @@ TEST(FileServiceUnprivileged, FileThatMayNotBeWrittenOpensReadOnly) {
       EnvironmentDrives drives;
       FileService files(fs, drives);
       files.openFile("stamped.scr", FileMode::Binary, 1, 128);
-      if (files.accessOf(1) != AccessMode::ReadOnly)
+      if (files.accessOf(1) != OpenAccess::readOnly)
         status = 10;
       else if (files.readBytes(1, 100) != "stamp")
         status = 11;

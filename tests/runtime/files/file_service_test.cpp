@@ -20,7 +20,7 @@ class FileServiceTest : public ::testing::Test, protected testing::ScratchFiles 
 
 TEST_F(FileServiceTest, BinaryOpenCreatesAnEmptyFileEvenWhenClosedAtOnce) {
   files.openFile("new.scr", FileMode::Binary, 1, 128);
-  EXPECT_EQ(files.accessOf(1), AccessMode::ReadWrite);
+  EXPECT_EQ(files.accessOf(1), OpenAccess::readWrite);
   files.closeFile(1);
   ASSERT_TRUE(dir.exists("NEW.SCR"));
   EXPECT_EQ(dir.read("NEW.SCR"), "");
