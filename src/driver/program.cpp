@@ -1,9 +1,8 @@
 #include "driver/program.h"
 
-#include <new>
-
-#include "config/time_ini.h"
+#include "driver/caught.h"
 #include "driver/schedule.h"
+#include "driver/start_up.h"
 #include "driver/time_text.h"
 #include "runtime/console/keys.h"
 #include "runtime/console/no_terminal.h"
@@ -36,26 +35,25 @@ void writeLog(const Services& services, const ByteString& what) {
   if (services.log != nullptr) services.log->write(what);
 }
 
-void runStartUp(ProgramState& state, Services& services, RunMode mode) {
+/// The console, the start-up sequence and the status screen; a length mismatch shows
+/// the problem screen (none in a run without a screen) and ends the program.
+void startRun(ProgramState& state, Services& services, RunMode mode) {
   Console& console = services.console;
   console.startConsole();
   state.fiveMinuteMarks = fiveMinuteMarksText;
   state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = 1;
   console.clearScreen();
-  const KeptListings keptListings(services.files);
-  state.settings = readSettings(services.files);
-  state.templates = loadTemplates(services.files, state.settings);
-  SizeMismatch mismatch;
-  state.sizeMismatch = checkSizes(services.files, state.settings, state.templates, &mismatch);
-  if (state.sizeMismatch != 0) {
-    writeLog(services, mismatchText(mismatch) + ": nothing stamped");
-    // No screen to show and nobody to press a key.
-    if (mode == RunMode::once) endProgram(exitStatus::problemScreen);
-    showProblemScreen(console, services.files);
-  }
-  drawStatusScreen(console, state.settings);
-  probeLoginFile(services.files);
+  StartUpSet set;
+  runStartUp(services.files, set,
+             [&](const StartUpSet& agreed) { drawStatusScreen(console, agreed.settings); });
+  state.settings = std::move(set.settings);
+  state.templates = std::move(set.templates);
+  if (!set.mismatch) return;
+  writeLog(services, mismatchText(*set.mismatch) + ": nothing stamped");
+  // No screen to show and nobody to press a key.
+  if (mode == RunMode::once) endProgram(exitStatus::problemScreen);
+  showProblemScreen(console, services.files);
 }
 
 /// The first pass's stamping, whatever the schedule, and the end.
@@ -69,14 +67,13 @@ void runStartUp(ProgramState& state, Services& services, RunMode mode) {
 }
 
 /// The report on the screen, the log line, and the plain report line where no screen
-/// shows it; the exit status.
-int reportError(const Services& services, const RaisedError& raised) {
+/// shows it.
+void reportError(const Services& services, const RaisedError& raised) {
   writeErrorReport(services.console, raised.code(), raised.location());
   if (services.reportOutput != nullptr) {
     services.reportOutput->write(errorReportText(raised.code(), raised.location()) + "\n");
   }
   writeLog(services, errorDiagnosticText(raised));
-  return raised.code();
 }
 
 /// The first step of the normal end: a failure stops the closing and is not reported.
@@ -133,21 +130,15 @@ void runClockLoop(ProgramState& state, Services& services) {
 
 int runProgram(Services& services, RunMode mode) {
   Console& console = services.console;
-  int status = exitStatus::normal;
-  try {
-    ProgramState state;
-    runStartUp(state, services, mode);
-    if (services.stampTrace != nullptr) services.stampTrace->startUpEnded();
-    if (mode == RunMode::once) stampOnce(state, services);
-    runClockLoop(state, services);
-  } catch (const ProgramEnd& end) {
-    status = end.exitStatus();
-  } catch (const RaisedError& raised) {
-    status = reportError(services, raised);
-  } catch (const std::bad_alloc&) {
-    // Memory that ran out where no raise could place it: 7 with no location.
-    status = reportError(services, RaisedError(error::outOfMemory, 0));
-  }
+  const int status = runCaught(
+      [&] {
+        ProgramState state;
+        startRun(state, services, mode);
+        if (services.stampTrace != nullptr) services.stampTrace->startUpEnded();
+        if (mode == RunMode::once) stampOnce(state, services);
+        runClockLoop(state, services);
+      },
+      [&](const RaisedError& raised) { reportError(services, raised); });
   closeFilesQuietly(services.files);
   console.restoreDisplay();
   console.flush();

@@ -13,7 +13,6 @@ namespace bbstime {
 struct ProgramState {
   Settings settings;
   TemplateSet templates;
-  std::int16_t sizeMismatch = 0;
   ByteString fiveMinuteMarks;
   ByteString tenMinuteMarks;
   std::int16_t firstPass = 0;
