@@ -30,6 +30,7 @@
 
 #include "bench_support.h"
 #include "config/settings.h"
+#include "driver/program.h"
 #include "runtime/console/console.h"
 #include "runtime/console/no_terminal.h"
 #include "runtime/files/file_service.h"
@@ -161,11 +162,11 @@ void benchStamping(int repetitions) {
 
   // The first update of a run reserves every copy's blocks; the updates measured are the
   // ones that follow, as on a running board.
-  stampAll(times[0], workspace.settings, workspace.templates, lastStamped, console, files);
+  stampAndShow(times[0], workspace.settings, workspace.templates, lastStamped, console, files);
   writeRaw(paths, buffers[1]);
   const long peakBefore = peakResidentKb();
   const long allocationsBefore = allocations.load();
-  stampAll(times[1], workspace.settings, workspace.templates, lastStamped, console, files);
+  stampAndShow(times[1], workspace.settings, workspace.templates, lastStamped, console, files);
   const long perUpdate = allocations.load() - allocationsBefore;
 
   std::vector<double> stampSeconds, rawSeconds, ratios;
@@ -176,7 +177,7 @@ void benchStamping(int repetitions) {
     for (int half = 0; half < 2; ++half) {
       const auto start = Clock::now();
       if ((half == 0) == (r % 2 == 0)) {
-        stampAll(time, workspace.settings, workspace.templates, lastStamped, console, files);
+        stampAndShow(time, workspace.settings, workspace.templates, lastStamped, console, files);
         stampTime = secondsSince(start);
       } else {
         writeRaw(paths, buffers[r % 2]);
@@ -188,7 +189,8 @@ void benchStamping(int repetitions) {
     ratios.push_back(stampTime / rawTime);
   }
   for (int r = 0; r < 1000; ++r) {
-    stampAll(times[r % 2], workspace.settings, workspace.templates, lastStamped, console, files);
+    stampAndShow(times[r % 2], workspace.settings, workspace.templates, lastStamped, console,
+                 files);
   }
   const long peakAfter = peakResidentKb();
   std::filesystem::current_path(workspace.path.parent_path());

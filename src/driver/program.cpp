@@ -53,7 +53,7 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
   writeLog(services, mismatchText(*set.mismatch) + ": nothing stamped");
   // No screen to show and nobody to press a key.
   if (mode == RunMode::once) endProgram(exitStatus::problemScreen);
-  showProblemScreen(console, services.files);
+  endWithProblemScreen(console, services.files);
 }
 
 /// The first pass's stamping, whatever the schedule, and the end.
@@ -61,8 +61,8 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
   FormattedTime now = formatTimeText(services.clock, state.settings.timeFormat);
   state.timeText = std::move(now.timeText);
   state.minuteText = std::move(now.minuteText);
-  stampAll(state.timeText, state.settings, state.templates, state.lastStamped, services.console,
-           services.files);
+  stampAndShow(state.timeText, state.settings, state.templates, state.lastStamped, services.console,
+               services.files);
   endProgram(exitStatus::normal);
 }
 
@@ -93,12 +93,19 @@ void writeErrorReport(Console& console, ErrorCode code, std::uint32_t location) 
   console.printText(errorReportText(code, location));
 }
 
-void drawLiveTime(Console& console, const ByteString& timeText) {
-  console.moveCursor(17, 30);
-  console.setColors(13);
-  console.printText("Actual Time: ");
-  console.printText(timeText);
-  console.endLine();
+void stampAndShow(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
+                  ByteString& lastStamped, Console& console, FileService& files) {
+  // The slots are the placeholder's width; the time formatter makes no other length.
+  if (timeText.size() != placeholderText.size()) raiseError(error::internalFailure);
+  drawStampedTime(console, timeText);
+  lastStamped = timeText;
+  stampAll(timeText, settings, templates, files);
+}
+
+void endWithProblemScreen(Console& console, FileService& files) {
+  showProblemScreen(console);
+  files.closeAllFiles();
+  endProgram(exitStatus::problemScreen);
 }
 
 void runClockLoop(ProgramState& state, Services& services) {
@@ -113,8 +120,8 @@ void runClockLoop(ProgramState& state, Services& services) {
     if (state.keyText == quitKey()) endProgram(exitStatus::normal);
     drawLiveTime(console, state.timeText);
     if (scheduleAllows(state) && state.timeText != state.lastStamped) {
-      stampAll(state.timeText, state.settings, state.templates, state.lastStamped, console,
-               services.files);
+      stampAndShow(state.timeText, state.settings, state.templates, state.lastStamped, console,
+                   services.files);
       if (services.stampTrace != nullptr) services.stampTrace->stamped(reading.systemTime);
     }
     console.flush();

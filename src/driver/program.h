@@ -44,7 +44,12 @@ int runProgram(Services& services, RunMode mode = RunMode::clock);
 /// The error report: the start-up display again, attribute 7, a line end, then
 /// "Error" and the code (and the location when known) with no line end after it.
 void writeErrorReport(Console& console, ErrorCode code, std::uint32_t location);
-/// Row 17 from column 30: "Actual Time: " and the time, in colour 13.
-void drawLiveTime(Console& console, const ByteString& timeText);
+/// A stamping as the clock loop makes it: the stamped-time line drawn, the time recorded
+/// in `lastStamped`, then every copy written (stampAll).
+void stampAndShow(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
+                  ByteString& lastStamped, Console& console, FileService& files);
+/// Shows the problem screen, and after its key closes the files and ends the program
+/// with exitStatus::problemScreen.
+[[noreturn]] void endWithProblemScreen(Console& console, FileService& files);
 
 }  // namespace bbstime
