@@ -40,8 +40,6 @@ void writeLog(const Services& services, const ByteString& what) {
 void startRun(ProgramState& state, Services& services, RunMode mode) {
   Console& console = services.console;
   console.startConsole();
-  state.fiveMinuteMarks = fiveMinuteMarksText;
-  state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = 1;
   console.clearScreen();
   StartUpSet set;

@@ -13,8 +13,6 @@ namespace bbstime {
 struct ProgramState {
   Settings settings;
   TemplateSet templates;
-  ByteString fiveMinuteMarks;
-  ByteString tenMinuteMarks;
   std::int16_t firstPass = 0;
   ByteString timeText;
   ByteString minuteText;

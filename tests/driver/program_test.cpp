@@ -51,8 +51,6 @@ std::vector<ByteString> stampedTimes(const ByteString& interval,
   ProgramState state;
   state.settings.interval = interval;
   state.settings.timeFormat = timeFormat;
-  state.fiveMinuteMarks = fiveMinuteMarksText;
-  state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = 1;
   std::vector<ByteString> stamps;
   ByteString seen;

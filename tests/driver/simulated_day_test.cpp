@@ -116,8 +116,6 @@ Day runDay(const ByteString& interval) {
   ProgramState state;
   state.settings.interval = interval;
   state.settings.timeFormat = "STANDARD";
-  state.fiveMinuteMarks = fiveMinuteMarksText;
-  state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = 1;
 
   Day day;
