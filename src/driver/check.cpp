@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/caught.h"
+#include "driver/program.h"
 #include "driver/schedule.h"
 #include "driver/start_up.h"
 #include "driver/time_text.h"

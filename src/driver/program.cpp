@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
-#include "driver/caught.h"
+#include <new>
+
 #include "driver/schedule.h"
 #include "driver/start_up.h"
 #include "driver/time_text.h"
@@ -131,6 +132,23 @@ void runClockLoop(ProgramState& state, Services& services) {
     if (!state.keyText.empty()) limit.keyHoldOff = keyPassSpacing;
     console.waitForEvent(limit);
   }
+}
+
+int runCaught(const std::function<void()>& body,
+              const std::function<void(const RaisedError&)>& onError) {
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    return end.exitStatus();
+  } catch (const RaisedError& raised) {
+    onError(raised);
+    return raised.code();
+  } catch (const std::bad_alloc&) {
+    const RaisedError unplaced(error::outOfMemory, 0);
+    onError(unplaced);
+    return unplaced.code();
+  }
+  return exitStatus::normal;
 }
 
 int runProgram(Services& services, RunMode mode) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "driver/command_line.h"
 #include "driver/program_state.h"
@@ -31,6 +32,12 @@ struct Services {
   StampTrace* stampTrace = nullptr;
 };
 
+/// Runs `body`, the one place a raised error or the normal end is caught (by runProgram
+/// and by --check). Its exit status: normal when it returns, a ProgramEnd's status, or
+/// the code of a RaisedError once `onError` has seen it. An allocation that failed where
+/// no raise could place it is the RaisedError 7 with no location.
+int runCaught(const std::function<void()>& body,
+              const std::function<void(const RaisedError&)>& onError);
 /// The whole program on the real terminal, clock and file system; the exit status.
 /// takeSignals has run before it.
 /// RunMode::once takes no terminal: its console is shown nowhere.

@@ -10,64 +10,48 @@ namespace {
 /// What a failed call's errno means here: the ErrorCode it raises and a few words for
 /// the log line (no locale is asked). `words` is null where the system's number is told.
 struct ErrnoMeaning {
+  int errnum;
   ErrorCode code;
   const char* words;
+  /// A full disk: 61 in a write, where it means fewer bytes written than given; else 75.
+  bool fullDisk = false;
 };
 
-/// `inWrite`: the call was a write, where a full disk (ENOSPC, EDQUOT, EFBIG) means fewer
-/// bytes written than given.
+constexpr ErrnoMeaning errnoMeanings[] = {
+    {EAGAIN, error::permissionDenied, "resource temporarily unavailable"},
+    {EWOULDBLOCK, error::permissionDenied, "resource temporarily unavailable"},
+    {ENOENT, error::fileNotFound, "no such file"},
+    {ENOTDIR, error::pathNotFound, "a part of the path is not a folder"},
+    {ENAMETOOLONG, error::pathNotFound, "name too long"},
+    {ELOOP, error::pathNotFound, "too many levels of symbolic links"},
+    {EMFILE, error::tooManyFiles, "too many open files"},
+    {ENFILE, error::tooManyFiles, "too many open files"},
+    {EACCES, error::accessRefused, "permission denied"},
+    {EPERM, error::accessRefused, "permission denied"},
+    {EISDIR, error::accessRefused, "is a folder"},
+    {EINVAL, error::accessRefused, "invalid argument"},
+    {EBADF, error::internalFailure, "bad file descriptor"},
+    {ENOMEM, error::outOfMemory, "out of memory"},
+    {ENXIO, error::deviceUnavailable, "no such device"},
+    {ENODEV, error::deviceUnavailable, "no such device"},
+    {EXDEV, error::renameAcrossDevices, nullptr},
+    {EROFS, error::permissionDenied, "read-only file system"},
+    {ETXTBSY, error::permissionDenied, "text file busy"},
+    {EBUSY, error::permissionDenied, "device or resource busy"},
+    {EIO, error::mediaFailure, "input/output error"},
+    {ENOSPC, error::diskFull, "no space left on device", true},
+    {EDQUOT, error::diskFull, "disk quota exceeded", true},
+    {EFBIG, error::diskFull, "file too large", true},
+    {ESPIPE, error::accessRefused, "not a file one can seek in"},
+};
+
 ErrnoMeaning errnoMeaning(int errnum, bool inWrite) {
-  if (errnum == EAGAIN || errnum == EWOULDBLOCK) {
-    return {error::permissionDenied, "resource temporarily unavailable"};
+  for (ErrnoMeaning meaning : errnoMeanings) {
+    if (meaning.errnum != errnum) continue;
+    if (meaning.fullDisk && !inWrite) meaning.code = error::accessRefused;
+    return meaning;
   }
-  const ErrorCode fullDisk = inWrite ? error::diskFull : error::accessRefused;
-  switch (errnum) {
-    case ENOENT:
-      return {error::fileNotFound, "no such file"};
-    case ENOTDIR:
-      return {error::pathNotFound, "a part of the path is not a folder"};
-    case ENAMETOOLONG:
-      return {error::pathNotFound, "name too long"};
-    case ELOOP:
-      return {error::pathNotFound, "too many levels of symbolic links"};
-    case EMFILE:
-    case ENFILE:
-      return {error::tooManyFiles, "too many open files"};
-    case EACCES:
-    case EPERM:
-      return {error::accessRefused, "permission denied"};
-    case EISDIR:
-      return {error::accessRefused, "is a folder"};
-    case EINVAL:
-      return {error::accessRefused, "invalid argument"};
-    case EBADF:
-      return {error::internalFailure, "bad file descriptor"};
-    case ENOMEM:
-      return {error::outOfMemory, "out of memory"};
-    case ENXIO:
-    case ENODEV:
-      return {error::deviceUnavailable, "no such device"};
-    case EXDEV:
-      return {error::renameAcrossDevices, nullptr};
-    case EROFS:
-      return {error::permissionDenied, "read-only file system"};
-    case ETXTBSY:
-      return {error::permissionDenied, "text file busy"};
-    case EBUSY:
-      return {error::permissionDenied, "device or resource busy"};
-    case EIO:
-      return {error::mediaFailure, "input/output error"};
-    case ENOSPC:
-      return {fullDisk, "no space left on device"};
-    case EDQUOT:
-      return {fullDisk, "disk quota exceeded"};
-    case EFBIG:
-      return {fullDisk, "file too large"};
-    case ESPIPE:
-      return {error::accessRefused, "not a file one can seek in"};
-    default:
-      return {error::accessRefused, nullptr};
-  }
+  return {errnum, error::accessRefused, nullptr};
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "runtime/files/file_service.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -70,31 +71,17 @@ struct FileService::Table {
     }
     return nullptr;
   }
-  const OpenFile* find(FileNumber number) const {
-    for (const OpenFile& file : slots) {
-      if (file.inUse && file.number == number) return &file;
-    }
-    return nullptr;
-  }
   /// The most recently opened file, or null when none is open.
   OpenFile* newest() {
-    OpenFile* found = nullptr;
-    for (OpenFile& file : slots) {
-      if (file.inUse && (found == nullptr || file.openedAt > found->openedAt)) found = &file;
-    }
-    return found;
+    // A free slot's openedAt is 0, below every open file's.
+    const auto found = std::ranges::max_element(slots, {}, &OpenFile::openedAt);
+    return found->inUse ? &*found : nullptr;
   }
   /// A free slot taken for `number`; raises 67 when every slot is in use.
   OpenFile& claim(FileNumber number, const ByteString& path, FileMode mode, int recordLength,
                   SourceLocation where) {
-    OpenFile* slot = nullptr;
-    for (OpenFile& file : slots) {
-      if (!file.inUse) {
-        slot = &file;
-        break;
-      }
-    }
-    if (slot == nullptr) raiseOn(error::tooManyFiles, path, "too many open files", where);
+    const auto slot = std::ranges::find(slots, false, &OpenFile::inUse);
+    if (slot == slots.end()) raiseOn(error::tooManyFiles, path, "too many open files", where);
     if (mode == FileMode::Input) {
       allocateOrRaise([&] { slot->buffer.resize(static_cast<std::size_t>(recordLength)); }, where);
     }
@@ -106,29 +93,9 @@ struct FileService::Table {
     slot->inUse = true;  // last: nothing before it can leave a half-claimed slot in use
     return *slot;
   }
-  static void release(OpenFile& file) { file = OpenFile{}; }
 };
 
 namespace {
-
-/// Frees the entry of an open that did not complete, closing what it had opened.
-class OpeningGuard {
- public:
-  OpeningGuard(FileSystem& fileSystem, OpenFile& entry) : fileSystem_(fileSystem), entry_(entry) {}
-  ~OpeningGuard() {
-    if (completed_) return;
-    if (entry_.handle >= 0) fileSystem_.close(entry_.handle);
-    entry_ = OpenFile{};
-  }
-  OpeningGuard(const OpeningGuard&) = delete;
-  OpeningGuard& operator=(const OpeningGuard&) = delete;
-  void complete() { completed_ = true; }
-
- private:
-  FileSystem& fileSystem_;
-  OpenFile& entry_;
-  bool completed_ = false;
-};
 
 /// The path as the system will be given it; raises 64 for one no file can have. A byte
 /// 0 would end the path early on the way to the system, naming another file.
@@ -283,15 +250,20 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
   recordLength = checkedRecordLength(mode, recordLength, path, where);
   if (table_->find(number) != nullptr) raiseOn(error::numberAlreadyOpen, path, {}, where);
   OpenFile& entry = table_->claim(number, path, mode, recordLength, where);
-  OpeningGuard guard(fileSystem_, entry);
-  if (const auto device = devicePrefixOf(prepared)) {
-    openDevice(entry, *device, where);
-  } else {
-    openNamedFile(entry, prepared, where);
-    refuseDirectory(fileSystem_, entry, where);
-    if (mode == FileMode::Input) fillBuffer(fileSystem_, entry, where);
+  try {
+    if (const auto device = devicePrefixOf(prepared)) {
+      openDevice(entry, *device, where);
+    } else {
+      openNamedFile(entry, prepared, where);
+      refuseDirectory(fileSystem_, entry, where);
+      if (mode == FileMode::Input) fillBuffer(fileSystem_, entry, where);
+    }
+  } catch (...) {
+    // A failed open leaves no entry behind, and nothing of it open.
+    if (entry.handle >= 0) fileSystem_.close(entry.handle);
+    entry = OpenFile{};
+    throw;
   }
-  guard.complete();
 }
 
 void FileService::openNamedFile(OpenFile& entry, const ByteString& prepared, SourceLocation where) {
@@ -483,7 +455,7 @@ void FileService::closeFile(FileNumber number, SourceLocation where) {
   if (file == nullptr) return;
   const int handle = file->handle;
   const ByteString path = std::move(file->path);
-  Table::release(*file);
+  *file = OpenFile{};
   if (handle < 0) return;
   if (const int closed = fileSystem_.close(handle); closed != 0) raiseForErrno(closed, path, where);
 }
