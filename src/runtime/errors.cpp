@@ -59,7 +59,7 @@ constexpr CodeMeaning codeMeanings[] = {
     {error::badFileName, "bad file name"},
     {error::tooManyFiles, "too many open files"},
     {error::deviceUnavailable, "device unavailable"},
-    {error::permissionDenied, "permission denied"},
+    {error::lockedOrReadOnly, "permission denied"},
     {error::driveNotReady, "drive not ready"},
     {error::mediaFailure, "input/output error"},
     {error::renameAcrossDevices, "not the same device"},

@@ -221,7 +221,7 @@ TEST(Check, ACreationTheFolderWouldRefuseIsTheErrorAStartMeets) {
   dir.write("A.SCR", "at 00:00 XX");
   dir.write("OUT/KEEP", "");
   for (const auto& [errnum, code] : std::vector<std::pair<int, ErrorCode>>{
-           {EACCES, error::accessRefused}, {EROFS, error::permissionDenied}}) {
+           {EACCES, error::accessRefused}, {EROFS, error::lockedOrReadOnly}}) {
     PosixFileSystem posix;
     testing::FaultyFileSystem faulty(posix);
     faulty.failCall(testing::SysCall::creationRefusal, 1, errnum, 10);

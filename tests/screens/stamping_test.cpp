@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(KthCopy, StampingFailure,
                          ::testing::Values(FailingWrite{1, ENOSPC, error::diskFull},
                                            FailingWrite{2, EFBIG, error::diskFull},
                                            FailingWrite{3, EIO, error::mediaFailure},
-                                           FailingWrite{4, EROFS, error::permissionDenied}));
+                                           FailingWrite{4, EROFS, error::lockedOrReadOnly}));
 
 struct SlotCase {
   const char* label;

@@ -18,8 +18,8 @@ struct ErrnoMeaning {
 };
 
 constexpr ErrnoMeaning errnoMeanings[] = {
-    {EAGAIN, error::permissionDenied, "resource temporarily unavailable"},
-    {EWOULDBLOCK, error::permissionDenied, "resource temporarily unavailable"},
+    {EAGAIN, error::lockedOrReadOnly, "resource temporarily unavailable"},
+    {EWOULDBLOCK, error::lockedOrReadOnly, "resource temporarily unavailable"},
     {ENOENT, error::fileNotFound, "no such file"},
     {ENOTDIR, error::pathNotFound, "a part of the path is not a folder"},
     {ENAMETOOLONG, error::pathNotFound, "name too long"},
@@ -35,9 +35,9 @@ constexpr ErrnoMeaning errnoMeanings[] = {
     {ENXIO, error::deviceUnavailable, "no such device"},
     {ENODEV, error::deviceUnavailable, "no such device"},
     {EXDEV, error::renameAcrossDevices, nullptr},
-    {EROFS, error::permissionDenied, "read-only file system"},
-    {ETXTBSY, error::permissionDenied, "text file busy"},
-    {EBUSY, error::permissionDenied, "device or resource busy"},
+    {EROFS, error::lockedOrReadOnly, "read-only file system"},
+    {ETXTBSY, error::lockedOrReadOnly, "text file busy"},
+    {EBUSY, error::lockedOrReadOnly, "device or resource busy"},
     {EIO, error::mediaFailure, "input/output error"},
     {ENOSPC, error::diskFull, "no space left on device", true},
     {EDQUOT, error::diskFull, "disk quota exceeded", true},
