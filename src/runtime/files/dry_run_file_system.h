@@ -26,7 +26,8 @@ class DryRunFileSystem : public ForwardingFileSystem {
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
 
-  /// How many creations were answered with an imagined file so far.
+  /// How many creations were answered with an imagined file so far; for tests, as an
+  /// imagined file leaves nothing on disk to look at.
   int imaginedCreations() const { return imaginedCreations_; }
 
  private:
