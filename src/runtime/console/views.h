@@ -41,6 +41,8 @@ class TerminalView : public ConsoleView {
   void moveTo(int row, int column);
   void setAttribute(TextAttribute attribute);
   void setAlternateScreen(bool on);
+  /// Switches to display `mode`; true when every cell must then be drawn again.
+  bool showDisplayMode(int mode);
 
   OutputSink& out_;
   bool utf8_;
