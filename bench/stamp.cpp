@@ -34,10 +34,12 @@
 #include "bench_support.h"
 #include "callgrind_count.h"
 #include "config/settings.h"
+#include "driver/program.h"
 #include "plain_job.h"
 #include "runtime/console/console.h"
 #include "runtime/console/no_terminal.h"
 #include "runtime/files/file_service.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "screens/stamping.h"
 #include "screens/templates.h"
@@ -145,7 +147,8 @@ void benchStamping(int repetitions) {
   Workspace workspace(templateCount);
   std::filesystem::current_path(workspace.path);
   PosixFileSystem fileSystem;
-  FileService files(fileSystem);
+  EnvironmentDrives drives;
+  FileService files(fileSystem, drives);
   NoView view;
   NoKeys keys;
   Console console(view, keys);
@@ -155,11 +158,11 @@ void benchStamping(int repetitions) {
 
   // The first update of a run reserves every copy's blocks; the updates measured are the
   // ones that follow, as on a running board.
-  stampAll(times[0], workspace.settings, workspace.templates, lastStamped, console, files);
+  stampAndShow(times[0], workspace.settings, workspace.templates, lastStamped, console, files);
   writePlain(*plain, times[1]);
   const long peakBefore = peakResidentKb();
   const long allocationsBefore = allocations.load();
-  stampAll(times[1], workspace.settings, workspace.templates, lastStamped, console, files);
+  stampAndShow(times[1], workspace.settings, workspace.templates, lastStamped, console, files);
   const long perUpdate = allocations.load() - allocationsBefore;
 
   std::vector<double> stampSeconds, plainSeconds, ratios;
@@ -170,7 +173,7 @@ void benchStamping(int repetitions) {
     for (int half = 0; half < 2; ++half) {
       const auto start = Clock::now();
       if ((half == 0) == (r % 2 == 0)) {
-        stampAll(time, workspace.settings, workspace.templates, lastStamped, console, files);
+        stampAndShow(time, workspace.settings, workspace.templates, lastStamped, console, files);
         stampTime = secondsSince(start);
       } else {
         writePlain(*plain, time);
@@ -182,7 +185,8 @@ void benchStamping(int repetitions) {
     ratios.push_back(stampTime / plainTime);
   }
   for (int r = 0; r < 1000; ++r) {
-    stampAll(times[r % 2], workspace.settings, workspace.templates, lastStamped, console, files);
+    stampAndShow(times[r % 2], workspace.settings, workspace.templates, lastStamped, console,
+                 files);
   }
   const long peakAfter = peakResidentKb();
   std::filesystem::current_path(workspace.path.parent_path());
@@ -203,7 +207,8 @@ constexpr int countedUpdates = 10;
 [[gnu::noinline]] void countedProgramUpdates(Workspace& workspace, ByteString& lastStamped,
                                              Console& console, FileService& files) {
   for (int r = 0; r < countedUpdates; ++r) {
-    stampAll(times[r % 2], workspace.settings, workspace.templates, lastStamped, console, files);
+    stampAndShow(times[r % 2], workspace.settings, workspace.templates, lastStamped, console,
+                 files);
   }
 }
 
@@ -221,7 +226,8 @@ void runCountedUpdates() {
   Workspace workspace(templateCount);
   std::filesystem::current_path(workspace.path);
   PosixFileSystem fileSystem;
-  FileService files(fileSystem);
+  EnvironmentDrives drives;
+  FileService files(fileSystem, drives);
   NoView view;
   NoKeys keys;
   Console console(view, keys);
@@ -229,7 +235,7 @@ void runCountedUpdates() {
   ByteString lastStamped;
   const std::unique_ptr<plain_board> plain = startPlain();
   for (int r = 0; r < 2; ++r) {
-    stampAll(times[r], workspace.settings, workspace.templates, lastStamped, console, files);
+    stampAndShow(times[r], workspace.settings, workspace.templates, lastStamped, console, files);
     writePlain(*plain, times[r]);
   }
   countedProgramUpdates(workspace, lastStamped, console, files);

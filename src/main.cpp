@@ -11,12 +11,6 @@ int main(int argc, char** argv) {
   bbstime::takeSignals();
   const bbstime::CommandLine line = bbstime::readCommandLine(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
-  switch (line.mode) {
-    case bbstime::RunMode::check:
-      return bbstime::runCheck();
-    case bbstime::RunMode::once:
-    case bbstime::RunMode::clock:
-      break;
-  }
+  if (line.mode == bbstime::RunMode::check) return bbstime::runCheck();
   return bbstime::runProgramOnBoard(line.mode);
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "runtime/byte_string.h"
-#include "runtime/console/views.h"
+#include "runtime/output_sink.h"
 
 namespace bbstime {
 

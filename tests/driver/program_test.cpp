@@ -9,6 +9,7 @@
 
 #include "driver/schedule.h"
 #include "runtime/errors.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
@@ -34,7 +35,8 @@ struct TestMachine {
   TestConsole t;
   ScriptedClock clock;
   PosixFileSystem fileSystem;
-  FileService files{fileSystem};
+  EnvironmentDrives drives;
+  FileService files{fileSystem, drives};
   Services services{t.console, clock, files};
 };
 
@@ -49,8 +51,6 @@ std::vector<ByteString> stampedTimes(const ByteString& interval,
   ProgramState state;
   state.settings.interval = interval;
   state.settings.timeFormat = timeFormat;
-  state.fiveMinuteMarks = fiveMinuteMarksText;
-  state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = 1;
   std::vector<ByteString> stamps;
   ByteString seen;
@@ -230,7 +230,8 @@ TEST(RunProgram, StartUpListsEachFolderOnce) {
   ScriptedClock clock({at(14, 35)});
   PosixFileSystem real;
   testing::FaultyFileSystem counted(real);
-  FileService files(counted);
+  EnvironmentDrives drives;
+  FileService files(counted, drives);
   Services services{t.console, clock, files};
   t.keys.push(altX);  // taken by the first pass, before it stamps
 
@@ -361,7 +362,8 @@ TEST(RunProgram, MemoryRunOutWhereNoRaisePlacedItReportsSevenWithoutALocation) {
     TestConsole t;
     NoMemoryClock clock;
     PosixFileSystem fileSystem;
-    FileService files{fileSystem};
+    EnvironmentDrives drives;
+    FileService files{fileSystem, drives};
     testing::CollectedOutput logged, reported;
     Diagnostics log(logged, false);
     Services services{t.console, clock, files, &log, &reported};
