@@ -15,28 +15,12 @@
 
 #include "runtime/os/system_clock.h"
 #include "support/temp_dir.h"
+#include "support/zone_file.h"
 
 namespace bbstime {
 namespace {
 
 constexpr int skipped = 77;
-
-void putBigEndian(std::string& bytes, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
-}
-
-/// A zone file of one fixed offset and a three-letter name, no transitions.
-std::string zoneFile(int offsetSeconds, const char* name) {
-  std::string bytes = "TZif";
-  bytes.append(16, '\0');  // version 1, reserved
-  for (const std::uint32_t count : {0u, 0u, 0u, 0u, 1u, 4u}) putBigEndian(bytes, count);
-  putBigEndian(bytes, static_cast<std::uint32_t>(offsetSeconds));
-  bytes.push_back('\0');  // not daylight time
-  bytes.push_back('\0');  // the name's index
-  bytes.append(name, 3);
-  bytes.push_back('\0');
-  return bytes;
-}
 
 /// The local time of the reading less its UTC time, in minutes, 0-1439.
 int offsetMinutes(const ClockReading& reading) {
@@ -81,20 +65,21 @@ void replaceFile(int report, const std::string& path, const std::string& content
   if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     finish(report, skipped, "mount namespace cannot be made private");
   }
-  const std::string tokyo = (dir / "nine").string();
-  const std::string newfoundland = (dir / "minus").string();
-  dir.write("nine", zoneFile(9 * 3600, "NIN"));
-  dir.write("minus", zoneFile(-(3 * 3600 + 1800), "MIN"));
+  const std::string nineEast = (dir / "nine").string();
+  const std::string threeThirtyWest = (dir / "minus").string();
+  dir.write("nine", testing::fixedZoneFile(9 * 3600, "NIN"));
+  dir.write("minus", testing::fixedZoneFile(-(3 * 3600 + 1800), "MIN"));
   struct stat host {};
   if (stat("/etc/localtime", &host) != 0) finish(report, skipped, "no /etc/localtime to cover");
-  if (!bindOver(tokyo, "/etc/localtime")) finish(report, skipped, "bind mount refused");
+  if (!bindOver(nineEast, "/etc/localtime")) finish(report, skipped, "bind mount refused");
 
   unsetenv("TZ");
   {
     SystemClock clock;
     expectOffset(report, clock, plusNine, "first reading");
     expectOffset(report, clock, plusNine, "second reading");
-    if (!bindOver(newfoundland, "/etc/localtime")) finish(report, 1, "second bind mount refused");
+    if (!bindOver(threeThirtyWest, "/etc/localtime"))
+      finish(report, 1, "second bind mount refused");
     expectOffset(report, clock, minusThreeThirty, "another zone mounted over it");
     if (umount("/etc/localtime") != 0) finish(report, 1, "umount refused");
     expectOffset(report, clock, plusNine, "that zone unmounted");
@@ -107,7 +92,7 @@ void replaceFile(int report, const std::string& path, const std::string& content
   {
     SystemClock clock;
     expectOffset(report, clock, plusFive, "TZ set");
-    if (!bindOver(newfoundland, "/etc/localtime")) finish(report, 1, "bind mount refused");
+    if (!bindOver(threeThirtyWest, "/etc/localtime")) finish(report, 1, "bind mount refused");
     clock.rereadZone();
     expectOffset(report, clock, plusFive, "TZ set, another zone mounted");
     umount("/etc/localtime");
@@ -117,21 +102,21 @@ void replaceFile(int report, const std::string& path, const std::string& content
   // As a zone tool changes it: a link put in place by rename, then a file rewritten in
   // place (same inode, same size).
   if (mount("tmpfs", "/etc", "tmpfs", 0, nullptr) != 0) finish(report, 1, "tmpfs refused");
-  if (symlink(tokyo.c_str(), "/etc/localtime") != 0) finish(report, 1, "symlink failed");
+  if (symlink(nineEast.c_str(), "/etc/localtime") != 0) finish(report, 1, "symlink failed");
   {
     SystemClock clock;
     expectOffset(report, clock, plusNine, "link to a zone");
-    if (symlink(newfoundland.c_str(), "/etc/localtime.new") != 0 ||
+    if (symlink(threeThirtyWest.c_str(), "/etc/localtime.new") != 0 ||
         rename("/etc/localtime.new", "/etc/localtime") != 0) {
       finish(report, 1, "cannot re-point the link");
     }
     expectOffset(report, clock, minusThreeThirty, "link re-pointed");
     unlink("/etc/localtime");
-    replaceFile(report, "/etc/localtime", zoneFile(9 * 3600, "NIN"));
+    replaceFile(report, "/etc/localtime", testing::fixedZoneFile(9 * 3600, "NIN"));
     expectOffset(report, clock, plusNine, "a plain file");
     // Past the file system's timestamp grain, so the rewrite shows in the file's time.
     usleep(20'000);
-    replaceFile(report, "/etc/localtime", zoneFile(-(3 * 3600 + 1800), "MIN"));
+    replaceFile(report, "/etc/localtime", testing::fixedZoneFile(-(3 * 3600 + 1800), "MIN"));
     expectOffset(report, clock, minusThreeThirty, "the file rewritten in place");
   }
   finish(report, 0);
