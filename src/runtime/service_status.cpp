@@ -54,9 +54,17 @@ std::optional<std::chrono::nanoseconds> parseWatchdogInterval(const char* usec, 
 }
 
 ByteString singleLine(std::string_view line) {
-  ByteString text(line);
-  std::replace_if(
-      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  ByteString text;
+  text.reserve(line.size());
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r') {
+      text.push_back(' ');
+    } else {
+      // The manager takes only valid UTF-8; printable ASCII is always that.
+      text.push_back(byte >= 32 && byte < 127 ? c : '?');
+    }
+  }
   return text;
 }
 

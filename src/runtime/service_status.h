@@ -16,7 +16,7 @@ class ServiceStatus {
   virtual ~ServiceStatus() = default;
   /// Start-up (or a reload) is done and the program is doing its job.
   virtual void ready() = 0;
-  /// One line for the manager's status display; a line end in it becomes a blank.
+  /// One line for the manager's status display, as singleLine makes it.
   virtual void status(const ByteString& line) = 0;
   /// A reload begins; ready() follows when it is over, whatever its outcome.
   virtual void reloading() = 0;
@@ -53,8 +53,9 @@ std::optional<std::chrono::nanoseconds> watchdogBoundedTimeout(
 std::optional<std::chrono::nanoseconds> parseWatchdogInterval(const char* usec, const char* pid,
                                                               long ownPid);
 
-/// The text of a datagram to the manager: `line` with every line end made a blank,
-/// so a status from a file name cannot add an assignment of its own.
+/// The text of a status for the manager: `line` with every line end made a blank, so
+/// a file name in it cannot add an assignment of its own, and every other byte outside
+/// printable ASCII made '?', as a terminal that is not UTF-8 shows it.
 ByteString singleLine(std::string_view line);
 
 }  // namespace bbstime

@@ -60,6 +60,10 @@ TEST(WatchdogInterval, TheWaitNeverPassesHalfOfIt) {
 TEST(ServiceStatusText, IsOneLine) {
   EXPECT_EQ(singleLine("Stamped 3 copies at 14:35"), "Stamped 3 copies at 14:35");
   EXPECT_EQ(singleLine("A\nREADY=1\r\n"), "A READY=1  ");
+  EXPECT_EQ(singleLine(std::string("GR\x9a"
+                                   "SS\tX\0Y",
+                                   9)),
+            "GR?SS?X?Y");
 }
 
 }  // namespace
