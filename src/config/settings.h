@@ -10,11 +10,18 @@ namespace bbstime {
 
 inline constexpr int maxTemplateNames = 100;
 
+/// A name TIME.INI lists that named no plain file, so the start went on without it.
+struct SkippedName {
+  ByteString name;  // upper-cased, as looked up
+  int place = 0;    // 1 for the first name after item 7
+};
+
 struct Settings {
   ByteString outputPrefix;                // item 2, exactly as read
   ByteString timeFormat;                  // item 4, upper-cased
   ByteString interval;                    // item 6, upper-cased
   std::vector<ByteString> templateNames;  // upper-cased, existing plain files, at most 100
+  std::vector<SkippedName> skippedNames;  // in the order TIME.INI lists them
 };
 
 }  // namespace bbstime

@@ -140,10 +140,11 @@ Settings readSettings(FileService& files) {
   readItem(files, iniNumber);
 
   // The first name is read without an end test: at least one item must follow item 7.
-  for (;;) {
+  for (int place = 1;; ++place) {
     ByteString item = upperCase(readItem(files, iniNumber));
     if (item == "[END]") break;
     if (files.findFirstPlainFile(item).empty()) {
+      settings.skippedNames.push_back({std::move(item), place});
       if (atEndOfFile(files, iniNumber)) break;
       continue;
     }

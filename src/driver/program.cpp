@@ -2,7 +2,10 @@
 
 #include <new>
 
+#include "driver/reload.h"
 #include "driver/schedule.h"
+#include "driver/skipped_names.h"
+#include "driver/stamping_report.h"
 #include "driver/start_up.h"
 #include "driver/time_text.h"
 #include "runtime/console/keys.h"
@@ -12,6 +15,7 @@
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
+#include "runtime/os/service_notifier.h"
 #include "runtime/os/stamp_trace.h"
 #include "runtime/os/standard_error.h"
 #include "runtime/os/system_clock.h"
@@ -36,6 +40,13 @@ void writeLog(const Services& services, const ByteString& what) {
   if (services.log != nullptr) services.log->write(what);
 }
 
+/// What a stamping leaves outside the screen: the manager's status and the journal's line.
+void reportStamping(const Services& services, const ProgramState& state, std::size_t copies,
+                    const ClockReading& reading) {
+  statusOf(services).status(stampedStatusLine(copies, reading, state.settings.interval));
+  if (services.log != nullptr) services.log->note(stampedLogLine(copies, reading));
+}
+
 /// The console, the start-up sequence and the status screen; a length mismatch shows
 /// the problem screen (none in a run without a screen) and ends the program.
 void startRun(ProgramState& state, Services& services, RunMode mode) {
@@ -48,20 +59,25 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
              [&](const StartUpSet& agreed) { drawStatusScreen(console, agreed.settings); });
   state.settings = std::move(set.settings);
   state.templates = std::move(set.templates);
+  warnOfSkippedNames(services.log, services.files, state.settings);
   if (!set.mismatch) return;
-  writeLog(services, mismatchText(*set.mismatch) + ": nothing stamped");
+  const ByteString line = mismatchText(*set.mismatch) + ": nothing stamped";
+  writeLog(services, line);
+  statusOf(services).status(line);
   // No screen to show and nobody to press a key.
   if (mode == RunMode::once) endProgram(exitStatus::problemScreen);
-  endWithProblemScreen(console, services.files);
+  endWithProblemScreen(console, services.files, services.serviceStatus);
 }
 
 /// The first pass's stamping, whatever the schedule, and the end.
 [[noreturn]] void stampOnce(ProgramState& state, Services& services) {
-  FormattedTime now = formatTimeText(services.clock, state.settings.timeFormat);
+  const ClockReading reading = services.clock.now();
+  FormattedTime now = formatTimeText(reading, state.settings.timeFormat);
   state.timeText = std::move(now.timeText);
   state.minuteText = std::move(now.minuteText);
-  stampAndShow(state.timeText, state.settings, state.templates, state.lastStamped, services.console,
-               services.files);
+  const std::size_t copies = stampAndShow(state.timeText, state.settings, state.templates,
+                                          state.lastStamped, services.console, services.files);
+  reportStamping(services, state, copies, reading);
   endProgram(exitStatus::normal);
 }
 
@@ -72,7 +88,9 @@ void reportError(const Services& services, const RaisedError& raised) {
   if (services.reportOutput != nullptr) {
     services.reportOutput->write(errorReportText(raised.code(), raised.location()) + "\n");
   }
-  writeLog(services, errorDiagnosticText(raised));
+  const ByteString line = errorDiagnosticText(raised);
+  writeLog(services, line);
+  statusOf(services).status(line);
 }
 
 /// The first step of the normal end: a failure stops the closing and is not reported.
@@ -92,25 +110,34 @@ void writeErrorReport(Console& console, ErrorCode code, std::uint32_t location) 
   console.printText(errorReportText(code, location));
 }
 
-void stampAndShow(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
-                  ByteString& lastStamped, Console& console, FileService& files) {
+ServiceStatus& statusOf(const Services& services) {
+  // It keeps nothing, so one serves every run.
+  static NoServiceStatus nobody;
+  return services.serviceStatus != nullptr ? *services.serviceStatus : nobody;
+}
+
+std::size_t stampAndShow(const ByteString& timeText, const Settings& settings,
+                         TemplateSet& templates, ByteString& lastStamped, Console& console,
+                         FileService& files) {
   // The slots are the placeholder's width; the time formatter makes no other length.
   if (timeText.size() != placeholderText.size()) raiseError(error::internalFailure);
   drawStampedTime(console, timeText);
   lastStamped = timeText;
-  stampAll(timeText, settings, templates, files);
+  return stampAll(timeText, settings, templates, files);
 }
 
-void endWithProblemScreen(Console& console, FileService& files) {
-  showProblemScreen(console);
+void endWithProblemScreen(Console& console, FileService& files, ServiceStatus* status) {
+  showProblemScreen(console, status);
   files.closeAllFiles();
   endProgram(exitStatus::problemScreen);
 }
 
 void runClockLoop(ProgramState& state, Services& services) {
   Console& console = services.console;
+  ServiceStatus& status = statusOf(services);
   for (;;) {
     if (stopRequested()) endProgram(exitStatus::normal);
+    if (takeReloadRequest()) reloadSet(state, services);
     const ClockReading reading = services.clock.now();
     FormattedTime now = formatTimeText(reading, state.settings.timeFormat);
     state.timeText = std::move(now.timeText);
@@ -119,15 +146,18 @@ void runClockLoop(ProgramState& state, Services& services) {
     if (state.keyText == quitKey()) endProgram(exitStatus::normal);
     drawLiveTime(console, state.timeText);
     if (scheduleAllows(state) && state.timeText != state.lastStamped) {
-      stampAndShow(state.timeText, state.settings, state.templates, state.lastStamped, console,
-                   services.files);
+      const std::size_t copies = stampAndShow(state.timeText, state.settings, state.templates,
+                                              state.lastStamped, console, services.files);
       if (services.stampTrace != nullptr) services.stampTrace->stamped(reading.systemTime);
+      reportStamping(services, state, copies, reading);
     }
     console.flush();
+    status.alive();
     // Until a key, a signal, a clock step or the moment the time text can change, a
-    // pass would show and write exactly what this one did.
+    // pass would show and write exactly what this one did; a watchdog wants a ping sooner.
     WaitLimit limit;
-    limit.timeout = untilTimeTextCanChange(reading);
+    limit.timeout =
+        watchdogBoundedTimeout(untilTimeTextCanChange(reading), status.watchdogInterval());
     limit.since = reading.systemTime;
     if (!state.keyText.empty()) limit.keyHoldOff = keyPassSpacing;
     console.waitForEvent(limit);
@@ -158,10 +188,12 @@ int runProgram(Services& services, RunMode mode) {
         ProgramState state;
         startRun(state, services, mode);
         if (services.stampTrace != nullptr) services.stampTrace->startUpEnded();
+        statusOf(services).ready();
         if (mode == RunMode::once) stampOnce(state, services);
         runClockLoop(state, services);
       },
       [&](const RaisedError& raised) { reportError(services, raised); });
+  statusOf(services).stopping();
   closeFilesQuietly(services.files);
   console.restoreDisplay();
   console.flush();
@@ -181,18 +213,23 @@ int runProgram(RunMode mode) {
   PosixFileSystem fileSystem;
   EnvironmentDrives drives;
   FileService files(fileSystem, drives);
+  // --once tells a manager too: a unit may run it as its job, and its status says what
+  // was stamped.
+  ServiceNotifier notifier;
   if (mode == RunMode::once) {
     NoView view;
     NoKeys keys;
     Console console(view, keys);
     FdSink standardOutput(standardOutputFd);
     Services services{console, clock, files, &log.diagnostics(), &standardOutput};
+    services.serviceStatus = &notifier;
     return runProgram(services, mode);
   }
   SystemTerminal terminal;
   Console console(terminal.view(), terminal.keys());
   StampTrace trace;
   Services services{console, clock, files, &log.diagnostics()};
+  services.serviceStatus = &notifier;
   if (trace.enabled()) services.stampTrace = &trace;
   const int status = runProgram(services, mode);
   terminal.handBack();

@@ -14,6 +14,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/files/file_service.h"
 #include "runtime/output_sink.h"
+#include "runtime/service_status.h"
 
 namespace bbstime {
 
@@ -30,7 +31,12 @@ struct Services {
   OutputSink* reportOutput = nullptr;
   /// Told of each stamping of the clock loop (a benchmark's switch); none when null.
   StampTrace* stampTrace = nullptr;
+  /// Told of readiness, each stamping, reloads and the end; nobody when null.
+  ServiceStatus* serviceStatus = nullptr;
 };
+
+/// The service status of `services`, or one that tells nobody.
+ServiceStatus& statusOf(const Services& services);
 
 /// Runs `body`, the one place a raised error or the normal end is caught (by runProgram
 /// and by --check). Its exit status: normal when it returns, a ProgramEnd's status, or
@@ -47,16 +53,19 @@ int runProgram(RunMode mode = RunMode::clock);
 /// status. Does not hand the terminal back; the owner of the services does that.
 int runProgram(Services& services, RunMode mode = RunMode::clock);
 /// Runs passes until the program ends (always by throwing ProgramEnd or RaisedError).
+/// A reload asked for since the last pass is done at the pass boundary (driver/reload.h).
 [[noreturn]] void runClockLoop(ProgramState& state, Services& services);
 /// The error report: the start-up display again, attribute 7, a line end, then
 /// "Error" and the code (and the location when known) with no line end after it.
 void writeErrorReport(Console& console, ErrorCode code, std::uint32_t location);
 /// A stamping as the clock loop makes it: the stamped-time line drawn, the time recorded
-/// in `lastStamped`, then every copy written (stampAll).
-void stampAndShow(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
-                  ByteString& lastStamped, Console& console, FileService& files);
+/// in `lastStamped`, then every copy written (stampAll); the number of copies written.
+std::size_t stampAndShow(const ByteString& timeText, const Settings& settings,
+                         TemplateSet& templates, ByteString& lastStamped, Console& console,
+                         FileService& files);
 /// Shows the problem screen, and after its key closes the files and ends the program
-/// with exitStatus::problemScreen.
-[[noreturn]] void endWithProblemScreen(Console& console, FileService& files);
+/// with exitStatus::problemScreen. `status`, when given, is kept alive while it waits.
+[[noreturn]] void endWithProblemScreen(Console& console, FileService& files,
+                                       ServiceStatus* status = nullptr);
 
 }  // namespace bbstime

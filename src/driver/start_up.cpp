@@ -1,6 +1,9 @@
 #include "driver/start_up.h"
 
 #include "config/time_ini.h"
+#include "driver/program.h"
+#include "runtime/files/dry_run_file_system.h"
+#include "screens/stamping.h"
 
 namespace bbstime {
 
@@ -19,6 +22,27 @@ void runStartUp(FileService& files, StartUpSet& set,
   if (lengthsAgree) lengthsAgree(set);
   probeLoginFile(files);
   set.reached = StartUpStep::loginProbed;
+}
+
+void tryStartUp(FileService& dryRunFiles, StartUpSet& set) {
+  runStartUp(dryRunFiles, set);
+  if (set.mismatch) return;
+  stampAll(placeholderText, set.settings, set.templates, dryRunFiles);
+  set.reached = StartUpStep::firstStampingTried;
+}
+
+std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set) {
+  DryRunFileSystem dryRun(files.fileSystem());
+  FileService dryRunFiles(dryRun, files.drives());
+  std::optional<ByteString> refusal;
+  runCaught([&] { tryStartUp(dryRunFiles, set); },
+            [&](const RaisedError& raised) { refusal = errorDiagnosticText(raised); });
+  try {
+    dryRunFiles.closeAllFiles();
+  } catch (const RaisedError&) {
+  }
+  if (!refusal && set.mismatch) refusal = mismatchText(*set.mismatch);
+  return refusal;
 }
 
 }  // namespace bbstime

@@ -14,7 +14,14 @@
 namespace bbstime {
 
 /// How far the sequence came: each step done leaves its part of the set filled in.
-enum class StartUpStep { none, settingsRead, templatesLoaded, lengthsChecked, loginProbed };
+enum class StartUpStep {
+  none,
+  settingsRead,
+  templatesLoaded,
+  lengthsChecked,
+  loginProbed,
+  firstStampingTried
+};
 
 struct StartUpSet {
   Settings settings;
@@ -29,5 +36,14 @@ struct StartUpSet {
 /// probed (a run draws its status screen there). Directory listings are kept meanwhile.
 void runStartUp(FileService& files, StartUpSet& set,
                 const std::function<void(const StartUpSet&)>& lengthsAgree = {});
+/// A start as far as its first stamping, for a dry run's file service (--check, the
+/// trial of a reload): runStartUp and, where the lengths agree, every copy written with
+/// the placeholder itself, so a copy the start could not write raises as the first pass
+/// would, at the same place.
+void tryStartUp(FileService& dryRunFiles, StartUpSet& set);
+/// tryStartUp on a dry run of `files`' own file system, which changes nothing on disk:
+/// the diagnostic line of the failure, of the mismatch, or nullopt when a start would
+/// reach its clock loop. Its files are closed whatever happens.
+std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set);
 
 }  // namespace bbstime

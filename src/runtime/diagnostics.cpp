@@ -1,6 +1,7 @@
 #include "runtime/diagnostics.h"
 
 #include <charconv>
+#include <string>
 
 #include "runtime/shown.h"
 
@@ -21,8 +22,21 @@ void Diagnostics::write(const ByteString& what) {
   if (out_ != nullptr) out_->write(diagnosticLine(what, journal_));
 }
 
-ByteString diagnosticLine(const ByteString& what, bool journal) {
-  ByteString line = journal ? "<3>bbstime: " : "bbstime: ";
+void Diagnostics::warn(const ByteString& what) {
+  if (out_ != nullptr) out_->write(diagnosticLine(what, journal_, LogPriority::warning));
+}
+
+void Diagnostics::note(const ByteString& what) {
+  if (out_ != nullptr && journal_) out_->write(diagnosticLine(what, true, LogPriority::info));
+}
+
+ByteString journalMark(LogPriority priority) {
+  return "<" + std::to_string(static_cast<int>(priority)) + ">";
+}
+
+ByteString diagnosticLine(const ByteString& what, bool journal, LogPriority priority) {
+  ByteString line = journal ? journalMark(priority) : ByteString();
+  line += "bbstime: ";
   line += shown(what);
   line += '\n';
   return line;

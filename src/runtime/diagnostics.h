@@ -1,8 +1,9 @@
 /// Diagnostics: the one line a failure leaves for a log besides the screen,
-/// "bbstime: " and what went wrong on which file. It goes to standard error only where
-/// that is not a terminal (a journal, a file, a pipe), so the 80 x 25 screen stays
-/// clean; when standard error is the journal the line opens with "<3>", the journal's
-/// mark for the error priority.
+/// "bbstime: " and what went wrong on which file, and the warnings of a start. They go
+/// to standard error only where that is not a terminal (a journal, a file, a pipe), so
+/// the 80 x 25 screen stays clean; when standard error is the journal a line opens with
+/// the journal's mark of its priority ("<3>" error, "<4>" warning, "<6>" info), and
+/// info lines (one per stamping) go to the journal alone.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,13 @@ class Diagnostics {
   /// Writes every line to `out`, marked for the journal when `journal`.
   Diagnostics(OutputSink& out, bool journal) : out_(&out), journal_(journal) {}
 
-  /// One line: "bbstime: " + what, and a line end.
+  /// One line: "bbstime: " + what, and a line end; an error.
   void write(const ByteString& what);
+  /// The same at the warning priority: something a sysop should mend, no failure.
+  void warn(const ByteString& what);
+  /// The same at the info priority, written to the journal only: a plain log file
+  /// would grow by it every minute.
+  void note(const ByteString& what);
   bool writes() const { return out_ != nullptr; }
 
  private:
@@ -29,10 +35,16 @@ class Diagnostics {
   bool journal_ = false;
 };
 
-/// The line as written: "<3>" when for the journal, "bbstime: ", `what` with every byte
-/// outside 32-126 (a line end too) shown as \xNN, so it stays one line and sends no
-/// terminal a control, and "\n".
-ByteString diagnosticLine(const ByteString& what, bool journal);
+/// The journal's priorities the lines use.
+enum class LogPriority { error = 3, warning = 4, info = 6, debug = 7 };
+
+/// The line as written: the priority's mark ("<3>") when for the journal, "bbstime: ",
+/// `what` with every byte outside 32-126 (a line end too) shown as \xNN, so it stays
+/// one line and sends no terminal a control, and "\n".
+ByteString diagnosticLine(const ByteString& what, bool journal,
+                          LogPriority priority = LogPriority::error);
+/// The journal's mark of `priority`: "<3>" for an error.
+ByteString journalMark(LogPriority priority);
 
 /// Whether JOURNAL_STREAM's value, "device:inode" in decimal, names the file with
 /// this device and inode number (the journal sets it for the stream it gave).

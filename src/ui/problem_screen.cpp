@@ -18,20 +18,26 @@ void printLine(Console& console, const ByteString& text) {
   console.endLine();
 }
 
-void waitForAnyKey(Console& console) {
+void waitForAnyKey(Console& console, ServiceStatus* status) {
   for (;;) {
     if (!console.pollKey().empty()) return;
     if (console.inputEnded() || console.stopRequested()) return;
     // Nothing changes here, but a resized terminal needs its redraw.
     console.flush();
-    // No timer: only a key, the end of input or a signal can end this screen.
-    console.waitForEvent(WaitLimit{});
+    // No timer but a watchdog's: only a key, the end of input or a signal can end this
+    // screen, and a service manager must not take the wait for a hang.
+    WaitLimit limit;
+    if (status != nullptr) {
+      status->alive();
+      limit.timeout = watchdogBoundedTimeout(std::nullopt, status->watchdogInterval());
+    }
+    console.waitForEvent(limit);
   }
 }
 
 }  // namespace
 
-void showProblemScreen(Console& console) {
+void showProblemScreen(Console& console, ServiceStatus* status) {
   console.setDisplayMode(graphicsDisplayMode);
   console.clearScreen();
 
@@ -48,7 +54,7 @@ void showProblemScreen(Console& console) {
 
   console.flush();
   // A key typed during start-up is still queued, so the first poll may end the wait.
-  waitForAnyKey(console);
+  waitForAnyKey(console, status);
 }
 
 }  // namespace bbstime

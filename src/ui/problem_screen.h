@@ -3,11 +3,13 @@
 #pragma once
 
 #include "runtime/console/console.h"
+#include "runtime/service_status.h"
 
 namespace bbstime {
 
 /// Draws the screen and returns after any key, at once when standard input has ended,
-/// or when the key source reports a stop request; the caller ends the program.
-void showProblemScreen(Console& console);
+/// or when the key source reports a stop request; the caller ends the program. While it
+/// waits, `status` (when given) hears alive() at least every half watchdog interval.
+void showProblemScreen(Console& console, ServiceStatus* status = nullptr);
 
 }  // namespace bbstime

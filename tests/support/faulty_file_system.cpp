@@ -104,6 +104,11 @@ SysResult<FileStatus> FaultyFileSystem::linkStatus(const std::string& path) {
   return inner().linkStatus(path);
 }
 
+int FaultyFileSystem::writeRefusal(const std::string& path) {
+  if (const int e = injected(SysCall::writeRefusal)) return e;
+  return inner().writeRefusal(path);
+}
+
 int FaultyFileSystem::creationRefusal(const std::string& directory) {
   if (const int e = injected(SysCall::creationRefusal)) return e;
   return inner().creationRefusal(directory);

@@ -28,6 +28,7 @@ enum class SysCall {
   stat,
   linkStatus,
   creationRefusal,
+  writeRefusal,
   count
 };
 
@@ -67,6 +68,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   SysResult<FileStatus> stat(const std::string& path) override;
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;
+  int writeRefusal(const std::string& path) override;
 
  private:
   /// Counts the call; the errno it is to fail with, or 0 to pass it on.

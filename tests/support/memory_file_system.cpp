@@ -291,6 +291,10 @@ int MemoryFileSystem::creationRefusal(const std::string& directory) {
   return found.value->directory ? 0 : ENOTDIR;
 }
 
+int MemoryFileSystem::writeRefusal(const std::string& path) {
+  return stat(path).error;
+}
+
 std::optional<std::string> MemoryFileSystem::rootOf(char letter) const {
   const auto found = drives_.find(letter);
   if (found == drives_.end()) return std::nullopt;

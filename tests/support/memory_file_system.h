@@ -64,6 +64,8 @@ class MemoryFileSystem : public FileSystem, public DriveMap {
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   /// 0 for an existing directory (every creation is allowed), else ENOENT or ENOTDIR.
   int creationRefusal(const std::string& directory) override;
+  /// Every file may be written here: 0 for an existing node, else the lookup's errno.
+  int writeRefusal(const std::string& path) override;
   std::optional<std::string> rootOf(char letter) const override;
 
  private:

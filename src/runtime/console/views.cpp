@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "runtime/console/cp437.h"
 
@@ -172,7 +173,8 @@ void TerminalView::release() {
   finished_ = true;
 }
 
-LineView::LineView(OutputSink& out, bool utf8) : out_(out), utf8_(utf8) {
+LineView::LineView(OutputSink& out, bool utf8, ByteString rowPrefix)
+    : out_(out), utf8_(utf8), rowPrefix_(std::move(rowPrefix)) {
   for (auto& line : lastText_) line.fill(' ');
 }
 
@@ -189,11 +191,13 @@ void LineView::flush(const ScreenState& screen) {
       }
     }
     if (!changed) continue;
+    const std::size_t lineStart = buffer_.size();
+    buffer_ += rowPrefix_;
     const std::size_t start = buffer_.size();
     for (std::uint8_t byte : last) appendGlyph(buffer_, byte, utf8_);
     std::size_t end = buffer_.size();
     while (end > start && buffer_[end - 1] == ' ') --end;
-    buffer_.resize(end);
+    buffer_.resize(end > start ? end : lineStart);
     if (end > start) buffer_ += '\n';
   }
   if (!buffer_.empty()) out_.write(buffer_);

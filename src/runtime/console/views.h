@@ -64,16 +64,18 @@ class TerminalView : public ConsoleView {
 };
 
 /// For output that is not a terminal: each flush writes every row whose text changed
-/// and is not blank as one line, top row first, trailing blanks removed.
+/// and is not blank as one line, top row first, trailing blanks removed, each after
+/// `rowPrefix` (the journal's priority mark, when the output is the journal).
 class LineView : public ConsoleView {
  public:
-  LineView(OutputSink& out, bool utf8);
+  LineView(OutputSink& out, bool utf8, ByteString rowPrefix = {});
   void flush(const ScreenState& screen) override;
   void finish(const ScreenState& screen) override { flush(screen); }
 
  private:
   OutputSink& out_;
   bool utf8_;
+  ByteString rowPrefix_;
   std::string buffer_;
   std::array<std::array<std::uint8_t, gridColumns>, gridRows> lastText_;
 };

@@ -27,15 +27,20 @@ SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access
   if (reading.ok()) {
     // An open for writing refuses a directory, which opens for reading.
     const auto status = inner().fstat(reading.value);
-    if (status.ok() && status.value.kind == FileStatus::Kind::directory) {
+    const bool directory = status.ok() && status.value.kind == FileStatus::Kind::directory;
+    const int refused = directory ? EISDIR : inner().writeRefusal(path);
+    if (refused != 0) {
       inner().close(reading.value);
-      return {-1, EISDIR};
+      return {-1, refused};
     }
+    writable_.insert(reading.value);
     return reading;
   }
   // A file that may be written but not read: opened as a start opens it, and never written.
   if (access == OpenAccess::writeOnly && (reading.error == EACCES || reading.error == EPERM)) {
-    return inner().open(path, OpenAccess::writeOnly, false);
+    const auto writing = inner().open(path, OpenAccess::writeOnly, false);
+    if (writing.ok()) writable_.insert(writing.value);
+    return writing;
   }
   return reading;
 }
@@ -45,16 +50,19 @@ SysResult<std::size_t> DryRunFileSystem::read(int fd, char* buffer, std::size_t 
   return inner().read(fd, buffer, count);
 }
 
-SysResult<std::size_t> DryRunFileSystem::write(int, const char*, std::size_t) {
+SysResult<std::size_t> DryRunFileSystem::write(int fd, const char*, std::size_t count) {
+  if (mayWrite(fd)) return {count, 0};
   return {0, EBADF};
 }
 
-SysResult<std::size_t> DryRunFileSystem::writeAt(int, const char*, std::size_t, std::int64_t) {
+SysResult<std::size_t> DryRunFileSystem::writeAt(int fd, const char*, std::size_t count,
+                                                 std::int64_t) {
+  if (mayWrite(fd)) return {count, 0};
   return {0, EBADF};
 }
 
-int DryRunFileSystem::reserve(int, std::int64_t) {
-  return EBADF;
+int DryRunFileSystem::reserve(int fd, std::int64_t) {
+  return mayWrite(fd) ? 0 : EBADF;
 }
 
 SysResult<std::int64_t> DryRunFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
@@ -69,12 +77,13 @@ SysResult<FileStatus> DryRunFileSystem::fstat(int fd) {
   return inner().fstat(fd);
 }
 
-int DryRunFileSystem::truncate(int, std::int64_t) {
-  return EBADF;
+int DryRunFileSystem::truncate(int fd, std::int64_t) {
+  return mayWrite(fd) ? 0 : EBADF;
 }
 
 int DryRunFileSystem::close(int fd) {
   if (imagined_.erase(fd) != 0) return 0;
+  writable_.erase(fd);
   return inner().close(fd);
 }
 

@@ -1,8 +1,11 @@
-/// DryRunFileSystem: lets the file service do all that a start does while nothing on
-/// disk changes. Existing files are opened for reading (one that may only be written,
-/// for writing, and never written); a creation is answered as the system would answer
-/// it and, where it would succeed, with a handle to an empty file that exists nowhere.
-/// Every write, block reservation and cut is refused with EBADF.
+/// DryRunFileSystem: lets the file service do all that a start does, its first stamping
+/// too, while nothing on disk changes. Existing files are opened for reading (one that
+/// may only be written, for writing, and never written); an open for writing is refused
+/// with the errno the real one would meet (faccessat for the effective ids, which also
+/// sees a read-only mount); a creation is answered as the system would answer it and,
+/// where it would succeed, with a handle to an empty file that exists nowhere. A write,
+/// block reservation or cut through a handle granted writing is answered as done and
+/// changes nothing; through any other it is refused with EBADF, as the system does.
 #pragma once
 
 #include <set>
@@ -32,8 +35,10 @@ class DryRunFileSystem : public ForwardingFileSystem {
 
  private:
   bool imagined(int fd) const { return imagined_.contains(fd); }
+  bool mayWrite(int fd) const { return imagined(fd) || writable_.contains(fd); }
 
   std::set<int> imagined_;
+  std::set<int> writable_;  // real handles opened for an access that writes
   // Far above any descriptor the system hands out.
   int nextImagined_ = 1 << 30;
   int imaginedCreations_ = 0;

@@ -94,6 +94,10 @@ class FileService {
   /// search (see ListingCache); false lists afresh each time and drops what was kept.
   void keepListings(bool keep) { listings_.keepListings(keep); }
 
+  /// What the service works on, for a layer over it (a dry run of the same start).
+  FileSystem& fileSystem() const { return fileSystem_; }
+  const DriveMap& drives() const { return drives_; }
+
  private:
   struct Table;
   /// The open file of that number in Binary mode; raises 52 or 54 otherwise.

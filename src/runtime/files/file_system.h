@@ -68,6 +68,9 @@ class FileSystem {
   /// Whether a file could be created in `directory` ("" is the current one) by this
   /// process, without creating one: 0 or the errno a creation would meet.
   virtual int creationRefusal(const std::string& directory) = 0;
+  /// Whether this process could write the existing file `path`, without opening it: 0
+  /// or the errno an open for writing would meet (EROFS on a read-only mount).
+  virtual int writeRefusal(const std::string& path) = 0;
 };
 
 }  // namespace bbstime

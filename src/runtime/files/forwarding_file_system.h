@@ -41,6 +41,7 @@ class ForwardingFileSystem : public FileSystem {
   int creationRefusal(const std::string& directory) override {
     return inner_.creationRefusal(directory);
   }
+  int writeRefusal(const std::string& path) override { return inner_.writeRefusal(path); }
 
  protected:
   FileSystem& inner() { return inner_; }

@@ -155,4 +155,8 @@ int PosixFileSystem::creationRefusal(const std::string& directory) {
   return ::faccessat(AT_FDCWD, place, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+int PosixFileSystem::writeRefusal(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 }  // namespace bbstime

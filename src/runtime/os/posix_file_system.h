@@ -23,6 +23,7 @@ class PosixFileSystem : public FileSystem {
   SysResult<FileStatus> stat(const std::string& path) override;
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;
+  int writeRefusal(const std::string& path) override;
 };
 
 }  // namespace bbstime

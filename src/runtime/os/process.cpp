@@ -14,6 +14,7 @@ namespace bbstime {
 namespace {
 
 volatile std::sig_atomic_t stopSignalSeen = 0;
+volatile std::sig_atomic_t reloadSignalSeen = 0;
 // The self-pipe of the wait: read end, write end (both non-blocking), -1 until made.
 volatile std::sig_atomic_t wakeReadFd = -1;
 volatile std::sig_atomic_t wakeWriteFd = -1;
@@ -23,15 +24,30 @@ extern "C" void onStopSignal(int) {
   wakeUpFromSignal();
 }
 
-constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
-constexpr int signalCount = sizeof handledSignals / sizeof handledSignals[0];
-constexpr int firstIgnored = 4;
+extern "C" void onReloadSignal(int) {
+  reloadSignalSeen = 1;
+  wakeUpFromSignal();
+}
 
-void takeSignal(int slot, const struct sigaction& before) {
+constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGUSR1, SIGPIPE, SIGXFSZ};
+constexpr int signalCount = sizeof handledSignals / sizeof handledSignals[0];
+constexpr int hangUpSlot = 3;
+constexpr int reloadSlot = 4;
+constexpr int firstIgnored = 5;
+
+using Handler = void (*)(int);
+
+Handler handlerFor(int slot, bool controllingTerminal) {
+  if (slot >= firstIgnored) return SIG_IGN;
+  if (slot == reloadSlot || (slot == hangUpSlot && !controllingTerminal)) return onReloadSignal;
+  return onStopSignal;
+}
+
+void takeSignal(int slot, const struct sigaction& before, bool controllingTerminal) {
   // A signal ignored from the start (nohup, a service manager) stays ignored.
   if (before.sa_handler == SIG_IGN) return;
   struct sigaction action {};
-  action.sa_handler = slot < firstIgnored ? onStopSignal : SIG_IGN;
+  action.sa_handler = handlerFor(slot, controllingTerminal);
   sigemptyset(&action.sa_mask);
   sigaction(handledSignals[slot], &action, nullptr);
 }
@@ -47,19 +63,21 @@ void openWakeUpPipe() {
 }  // namespace
 
 void takeSignals() {
+  const bool controllingTerminal = hasControllingTerminal();
   for (int slot = 0; slot < signalCount; ++slot) {
     struct sigaction before {};
     sigaction(handledSignals[slot], nullptr, &before);
-    takeSignal(slot, before);
+    takeSignal(slot, before, controllingTerminal);
   }
   openWakeUpPipe();
 }
 
 SignalHandlers::SignalHandlers() {
   static_assert(signalCount == handledCount);
+  const bool controllingTerminal = hasControllingTerminal();
   for (int slot = 0; slot < handledCount; ++slot) {
     sigaction(handledSignals[slot], nullptr, &saved_[slot]);
-    takeSignal(slot, saved_[slot]);
+    takeSignal(slot, saved_[slot], controllingTerminal);
   }
   openWakeUpPipe();
 }
@@ -76,6 +94,25 @@ bool stopRequested() {
 
 void setStopRequested(bool requested) {
   stopSignalSeen = requested ? 1 : 0;
+}
+
+bool takeReloadRequest() {
+  if (reloadSignalSeen == 0) return false;
+  // Taken before the reload begins, so a signal during it asks for the next one.
+  reloadSignalSeen = 0;
+  return true;
+}
+
+void setReloadRequested(bool requested) {
+  reloadSignalSeen = requested ? 1 : 0;
+}
+
+bool hasControllingTerminal() {
+  // Without a controlling terminal the open fails with ENXIO.
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 void wakeUpFromSignal() {

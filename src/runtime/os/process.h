@@ -1,6 +1,6 @@
-/// The process around the program: termination signals, taken at a pass boundary,
-/// the wake-up that lets a signal end the wait between passes, and the start-up
-/// memory check.
+/// The process around the program: termination and reload signals, taken at a pass
+/// boundary, the wake-up that lets a signal end the wait between passes, and the
+/// start-up memory check.
 #pragma once
 
 #include <csignal>
@@ -8,10 +8,12 @@
 
 namespace bbstime {
 
-/// SIGTERM, SIGINT, SIGHUP and SIGQUIT request the normal end, and SIGPIPE and
-/// SIGXFSZ are ignored, so a closed view or a file-size limit shows as an error
-/// instead of killing the process. A signal already ignored at start (nohup) stays
-/// ignored. The first thing the program does; the dispositions stay until the exit.
+/// SIGTERM, SIGINT and SIGQUIT request the normal end; SIGUSR1 requests a reload, and
+/// so does SIGHUP where the process has no controlling terminal (a service, which has
+/// no terminal to hang up), while at a terminal SIGHUP ends the program as a hang-up.
+/// SIGPIPE and SIGXFSZ are ignored, so a closed view or a file-size limit shows as an
+/// error instead of killing the process. A signal already ignored at start (nohup)
+/// stays ignored. The first thing the program does; the dispositions stay until the exit.
 void takeSignals();
 
 /// takeSignals for a scope: the destructor puts the old dispositions back. Tests use it,
@@ -24,7 +26,7 @@ class SignalHandlers {
   SignalHandlers& operator=(const SignalHandlers&) = delete;
 
  private:
-  static constexpr int handledCount = 6;
+  static constexpr int handledCount = 7;
   struct sigaction saved_[handledCount];
 };
 
@@ -32,6 +34,14 @@ class SignalHandlers {
 bool stopRequested();
 /// For tests: set or clear the request as a signal would.
 void setStopRequested(bool requested);
+
+/// True once when a reload was asked for since the last call, which takes the request:
+/// signals that arrive while the reload runs ask for one more.
+bool takeReloadRequest();
+/// For tests: set or clear the reload request as a signal would.
+void setReloadRequested(bool requested);
+/// Whether the process has a controlling terminal (what SIGHUP means depends on it).
+bool hasControllingTerminal();
 
 /// Async-signal-safe: ends the current or the next wait between passes. Every
 /// handler of a signal the program acts on calls it.

@@ -1,6 +1,7 @@
 #include "runtime/os/terminal.h"
 
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "runtime/console/views.h"
+#include "runtime/diagnostics.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/process.h"
 #include "runtime/os/terminal_keys.h"
@@ -69,6 +71,17 @@ bool outputIsTerminal() {
   return isatty(STDOUT_FILENO) && (term == nullptr || std::strcmp(term, "dumb") != 0);
 }
 
+/// Under a service the rows go to the journal at debug: they repeat every minute, and
+/// each stamping has its own info line, so a journal kept at info or above stays short.
+ByteString lineViewRowPrefix() {
+  const char* stream = std::getenv("JOURNAL_STREAM");
+  struct stat info {};
+  if (stream == nullptr || ::fstat(STDOUT_FILENO, &info) != 0) return {};
+  const bool journal = journalStreamNames(stream, static_cast<std::uint64_t>(info.st_dev),
+                                          static_cast<std::uint64_t>(info.st_ino));
+  return journal ? journalMark(LogPriority::debug) : ByteString();
+}
+
 void setTermios(const termios& settings) {
   while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
   }
@@ -98,7 +111,7 @@ SystemTerminal::SystemTerminal() : devices_(std::make_unique<Devices>()) {
     d.terminalView = std::make_unique<TerminalView>(d.sink, utf8, &terminalFlags);
     d.view = d.terminalView.get();
   } else {
-    d.lineView = std::make_unique<LineView>(d.sink, utf8);
+    d.lineView = std::make_unique<LineView>(d.sink, utf8, lineViewRowPrefix());
     d.view = d.lineView.get();
   }
   d.keys = std::make_unique<TerminalKeys>(STDIN_FILENO, utf8);

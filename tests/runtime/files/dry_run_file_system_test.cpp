@@ -5,6 +5,7 @@
 #include "runtime/files/file_service.h"
 #include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
+#include "support/faulty_file_system.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
@@ -29,8 +30,9 @@ TEST(DryRunFileSystem, OpensReadsAndMeasuresAsARunDoesButChangesNothing) {
   files.openFile("have.scr", FileMode::Binary, 1, 1);
   EXPECT_EQ(files.fileLength(1), 12);
   EXPECT_EQ(files.readBytes(1, 100), "twelve bytes");
-  EXPECT_NE(raisedCode([&] { files.writeBytes(1, "x"); }), 0);
-  EXPECT_NE(raisedCode([&] { files.writeBytes(1, ""); }), 0);
+  // A file the process may write takes a write as done; the disk keeps what it had.
+  EXPECT_EQ(raisedCode([&] { files.writeFromStart(1, "TWELVE"); }), 0);
+  EXPECT_EQ(raisedCode([&] { files.reserveBlocks(1, 12); }), 0);
   files.closeFile(1);
 
   // A missing file opens as the empty file a run would create.
@@ -46,6 +48,28 @@ TEST(DryRunFileSystem, OpensReadsAndMeasuresAsARunDoesButChangesNothing) {
             error::accessRefused);
   EXPECT_EQ(raisedCode([&] { files.openFile("NEW.INI", FileMode::Input, 1, 128); }),
             error::fileNotFound);
+  EXPECT_EQ(testing::treeSnapshot(dir.path()), before);
+}
+
+TEST(DryRunFileSystem, AFileTheProcessMayNotWriteRefusesTheWriteAsTheRealOneWould) {
+  TempDir dir;
+  testing::ScopedChdir inside(dir.path());
+  dir.write("RO.SCR", "twelve bytes");
+  const std::string before = testing::treeSnapshot(dir.path());
+  PosixFileSystem posix;
+  // Root may write any file, so the refusal a read-only mount gives is injected.
+  for (const int refusal : {EROFS, EACCES}) {
+    testing::FaultyFileSystem faulty(posix);
+    faulty.failNext(testing::SysCall::writeRefusal, refusal, 10);
+    DryRunFileSystem dryRun(faulty);
+    EnvironmentDrives drives;
+    FileService files(dryRun, drives);
+    files.openFile("RO.SCR", FileMode::Binary, 1, 1);
+    EXPECT_EQ(files.accessOf(1), OpenAccess::readOnly) << refusal;
+    EXPECT_EQ(raisedCode([&] { files.writeFromStart(1, "TWELVE"); }), error::accessRefused)
+        << refusal;
+    files.closeFile(1);
+  }
   EXPECT_EQ(testing::treeSnapshot(dir.path()), before);
 }
 

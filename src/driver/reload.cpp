@@ -1,0 +1,74 @@
+#include "driver/reload.h"
+
+#include <optional>
+
+#include "driver/skipped_names.h"
+#include "driver/start_up.h"
+#include "runtime/errors.h"
+#include "ui/status_screen.h"
+
+namespace bbstime {
+
+namespace {
+
+void drawScreenOf(Console& console, const ProgramState& state) {
+  console.resetConsole();
+  console.clearScreen();
+  drawStatusScreen(console, state.settings);
+  if (!state.lastStamped.empty()) drawStampedTime(console, state.lastStamped);
+}
+
+/// The new set for real, after its trial passed; the failure's line when even so it
+/// fails (a file changed between the two). `drawn` tells whether its screen was drawn.
+std::optional<ByteString> loadForReal(Services& services, StartUpSet& fresh, bool& drawn) {
+  std::optional<ByteString> refusal;
+  runCaught(
+      [&] {
+        runStartUp(services.files, fresh, [&](const StartUpSet& agreed) {
+          services.console.resetConsole();
+          services.console.clearScreen();
+          drawStatusScreen(services.console, agreed.settings);
+          drawn = true;
+        });
+      },
+      [&](const RaisedError& raised) { refusal = errorDiagnosticText(raised); });
+  try {
+    services.files.closeAllFiles();
+  } catch (const RaisedError&) {
+  }
+  if (!refusal && fresh.mismatch) refusal = mismatchText(*fresh.mismatch);
+  return refusal;
+}
+
+}  // namespace
+
+void reloadSet(ProgramState& state, Services& services) {
+  ServiceStatus& status = statusOf(services);
+  status.reloading();
+  services.clock.rereadZone();
+  StartUpSet trial;
+  std::optional<ByteString> refusal = startUpRefusal(services.files, trial);
+  if (!refusal) {
+    StartUpSet fresh;
+    bool drawn = false;
+    refusal = loadForReal(services, fresh, drawn);
+    if (!refusal) {
+      state.settings = std::move(fresh.settings);
+      state.templates = std::move(fresh.templates);
+      // Stamped at once, as a first pass stamps.
+      state.firstPass = 1;
+      state.lastStamped.clear();
+      warnOfSkippedNames(services.log, services.files, state.settings);
+    } else if (drawn) {
+      drawScreenOf(services.console, state);
+    }
+  }
+  if (refusal) {
+    const ByteString line = *refusal + "; " + reloadRefusedText;
+    if (services.log != nullptr) services.log->write(line);
+    status.status(line);
+  }
+  status.ready();
+}
+
+}  // namespace bbstime
