@@ -8,6 +8,7 @@
 #include "driver/one_per_board.h"
 #include "driver/program.h"
 #include "driver/schedule.h"
+#include "driver/skipped_names.h"
 #include "driver/start_up.h"
 #include "driver/time_text.h"
 #include "runtime/diagnostics.h"
@@ -163,15 +164,20 @@ std::string boardLockLine(BoardLockState state) {
   return "board: whether another bbstime is stamping it cannot be told\n";
 }
 
-/// What a check found of the start-up set so far: each template with its file and copy.
-void printSet(std::ostream& out, FileSystem& fileSystem, const DriveMap& drives,
-              const StartUpSet& set) {
+/// What a check found of the start-up set so far: each template with its file and copy,
+/// and each name that matched no plain file.
+void printSet(std::ostream& out, FileService& files, const StartUpSet& set) {
   if (set.reached == StartUpStep::none) return;
+  FileSystem& fileSystem = files.fileSystem();
+  const DriveMap& drives = files.drives();
   const Settings& settings = set.settings;
   out << "TIME.INI: "
       << counted(static_cast<long long>(settings.templateNames.size()), "template", "templates")
       << ", copies at \"" << shown(settings.outputPrefix) << "\" + name, time format "
       << shown(settings.timeFormat) << ", interval " << shown(settings.interval) << '\n';
+  for (const SkippedName& skipped : settings.skippedNames) {
+    out << "warning: " << shown(skippedWarning(files, skipped)) << '\n';
+  }
   if (set.reached == StartUpStep::settingsRead) return;
   std::vector<Entry> entries;
   entries.reserve(set.templates.size());
@@ -202,11 +208,12 @@ int printVerdict(std::ostream& out, const StartUpSet& set, bool loginExists, Dia
   return exitStatus::normal;
 }
 
-void printFailure(std::ostream& out, const RaisedError& raised, bool loginExists,
-                  Diagnostics* log) {
+void printFailure(std::ostream& out, const RaisedError& raised, const StartUpSet& set,
+                  bool loginExists, Diagnostics* log) {
   out << "verdict: a start would end with Error " << raised.code() << " ("
       << shown(errorProblemText(raised)) << ")";
-  printLoginVerdict(out, loginExists, false);
+  // A first stamping that fails comes after LOGIN.SCR was made.
+  printLoginVerdict(out, loginExists, set.reached >= StartUpStep::loginProbed);
   out << errorReportText(raised.code(), raised.location()) << '\n';
   if (log != nullptr) log->write(errorDiagnosticText(raised));
 }
@@ -219,12 +226,12 @@ int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out, 
   const bool loginExists = lookUp(fileSystem, drives, "LOGIN.SCR").exists;
   StartUpSet set;
   std::optional<RaisedError> failure;
-  const int status = runCaught([&] { runStartUp(files, set); },
+  const int status = runCaught([&] { tryStartUp(files, set); },
                                [&](const RaisedError& raised) { failure = raised; });
-  printSet(out, fileSystem, drives, set);
+  printSet(out, files, set);
   int verdict = status;
   if (failure) {
-    printFailure(out, *failure, loginExists, log);
+    printFailure(out, *failure, set, loginExists, log);
   } else {
     verdict = printVerdict(out, set, loginExists, log);
   }

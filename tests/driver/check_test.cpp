@@ -151,6 +151,22 @@ const std::vector<Case> cases = {
      error::accessRefused,
      {"A.SCR: 11 bytes, 1 placeholder; copy OUT\\A.SCR: a folder; no file can be stamped there\n",
       "verdict: a start would end with Error 75 (OUT\\A.SCR: is a folder)"}},
+    {"names that match no plain file",
+     [](const TempDir& d) {
+       d.write("TIME.INI",
+               ini({"A.SCR", "GOODBY.SCR", "OUT", "NOPE\\X.SCR", "*.XYZ", ".HID", "Q:X.SCR"}));
+       d.write("A.SCR", "at 00:00 XX");
+       d.write("OUT/A.SCR", "at 00:00 XX");
+       d.write(".HID", "");
+     },
+     0,
+     {"warning: skipped: GOODBY.SCR (name 2): no such file\n",
+      "warning: skipped: OUT (name 3): a folder, not a file\n",
+      "warning: skipped: NOPE\\X.SCR (name 4): no such folder\n",
+      "warning: skipped: *.XYZ (name 5): matches no plain file\n",
+      "warning: skipped: .HID (name 6): a hidden name, never matched\n",
+      "warning: skipped: Q:X.SCR (name 7): no such drive\n",
+      "verdict: a start would stamp 1 copy every FIVE minutes"}},
     {"a folder named LOGIN.SCR",
      [](const TempDir& d) {
        d.write("TIME.INI", ini({"A.SCR"}));
@@ -213,6 +229,30 @@ TEST(Check, NamesWithControlBytesAreShownEscaped) {
   const Outcome told = check(dir);
   EXPECT_NE(told.output.find("A\\x1B[2J.SCR: 1 byte"), std::string::npos) << told.output;
   EXPECT_EQ(told.output.find('\x1b'), std::string::npos);
+}
+
+TEST(Check, ACopyTheProcessMayNotWriteIsTheErrorItsFirstStampingMeets) {
+  TempDir dir;
+  dir.write("TIME.INI", ini({"A.SCR"}));
+  dir.write("A.SCR", "at 00:00 XX");
+  dir.write("OUT/A.SCR", "at 00:00 XX");
+  // Root may write any file: the refusal of a read-only copy or mount is injected.
+  for (const int errnum : {EACCES, EROFS}) {
+    PosixFileSystem posix;
+    testing::FaultyFileSystem faulty(posix);
+    faulty.failCall(testing::SysCall::writeRefusal, 1, errnum, 10);
+    const std::string before = testing::treeSnapshot(dir.path());
+    const Outcome told = check(dir, &faulty);
+    EXPECT_EQ(told.status, error::accessRefused) << errnum;
+    EXPECT_NE(told.output.find("verdict: a start would end with Error 75 (OUT\\A.SCR: "),
+              std::string::npos)
+        << told.output;
+    // The stamping comes after LOGIN.SCR was made.
+    EXPECT_NE(told.output.find("; LOGIN.SCR would be created, empty\nError 75 at pgm-ctr: "),
+              std::string::npos)
+        << told.output;
+    EXPECT_EQ(testing::treeSnapshot(dir.path()), before);
+  }
 }
 
 TEST(Check, ACreationTheFolderWouldRefuseIsTheErrorAStartMeets) {
