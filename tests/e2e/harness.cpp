@@ -61,6 +61,7 @@ struct Prepared {
   std::string workDir;
   std::optional<unsigned long> fileSizeLimit;
   std::vector<int> ignoredSignals;
+  bool ownSession = false;
 };
 
 Prepared prepare(const Launch& launch) {
@@ -99,6 +100,7 @@ Prepared prepare(const Launch& launch) {
   p.workDir = launch.workDir.string();
   p.fileSizeLimit = launch.fileSizeLimit;
   p.ignoredSignals = launch.ignoredSignals;
+  p.ownSession = launch.ownSession;
   return p;
 }
 
@@ -398,6 +400,7 @@ PipeSession::PipeSession(const Launch& launch) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (p.ownSession) setsid();
     execChild(p);
   }
   child_.start(pid);

@@ -45,6 +45,9 @@ struct Launch {
   unsigned short rows = 25, columns = 80;
   /// Signals the child starts with ignored, as nohup or a service manager leaves them.
   std::vector<int> ignoredSignals;
+  /// A pipe session's child in a session of its own: no controlling terminal, as under a
+  /// service manager.
+  bool ownSession = false;
 };
 
 /// How a process ended.
@@ -179,6 +182,7 @@ class PipeSession {
   void signal(int signalNumber) { child_.signal(signalNumber); }
   bool running() { return child_.running(); }
   ExitStatus waitExit(Millis deadline = 10s);
+  pid_t pid() const { return child_.pid(); }
 
  private:
   bool pump(Millis wait);
