@@ -91,8 +91,11 @@ done
 # --- the service unit, verified against the unpacked binary and man page
 unit="$root/lib/systemd/system/bbstime@.service"
 grep -qx 'ExecStart=/usr/bin/bbstime' "$unit" || fail "ExecStart is not /usr/bin/bbstime"
+grep -qx 'ExecStartPre=/usr/bin/bbstime --check' "$unit" || fail "a start is not checked first"
+grep -qx 'ExecReload=/usr/bin/bbstime --check' "$unit" || fail "a reload is not checked first"
+grep -qx 'Type=notify' "$unit" || fail "the unit is not Type=notify"
 if command -v systemd-analyze >/dev/null; then
-  sed "s|^ExecStart=/usr/bin/bbstime|ExecStart=$binary|" "$unit" >"$scratch/bbstime@.service"
+  sed "s|=/usr/bin/bbstime|=$binary|" "$unit" >"$scratch/bbstime@.service"
   if ! report="$(cd "$scratch" && MANPATH="$root/usr/share/man" systemd-analyze verify ./bbstime@.service 2>&1)" ||
     [ -n "$report" ]; then
     fail "systemd-analyze verify:"$'\n'"$report"
