@@ -113,7 +113,8 @@ void writeErrorReport(Console& console, ErrorCode code, std::uint32_t location) 
 ServiceStatus& statusOf(const Services& services) {
   // It keeps nothing, so one serves every run.
   static NoServiceStatus nobody;
-  return services.serviceStatus != nullptr ? *services.serviceStatus : nobody;
+  if (services.serviceStatus != nullptr) return *services.serviceStatus;
+  return nobody;
 }
 
 std::size_t stampAndShow(const ByteString& timeText, const Settings& settings,
