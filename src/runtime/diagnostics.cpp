@@ -1,7 +1,6 @@
 #include "runtime/diagnostics.h"
 
 #include <charconv>
-#include <string>
 
 #include "runtime/shown.h"
 
@@ -31,7 +30,10 @@ void Diagnostics::note(const ByteString& what) {
 }
 
 ByteString journalMark(LogPriority priority) {
-  return "<" + std::to_string(static_cast<int>(priority)) + ">";
+  // Every priority is one digit.
+  ByteString mark = "<0>";
+  mark[1] = static_cast<char>('0' + static_cast<int>(priority));
+  return mark;
 }
 
 ByteString diagnosticLine(const ByteString& what, bool journal, LogPriority priority) {
