@@ -29,6 +29,22 @@ TEST(Diagnostics, OneMarkedLinePerReport) {
   Diagnostics().write("nowhere");
 }
 
+TEST(Diagnostics, WarningsAndInfoCarryTheirPriorityAndInfoGoesToTheJournalAlone) {
+  Collected file;
+  Diagnostics toFile(file, false);
+  toFile.warn("skipped: GOODBY.SCR (name 4): no such file");
+  toFile.note("stamped 100 copies at 14:35");
+  EXPECT_EQ(file.text, "bbstime: skipped: GOODBY.SCR (name 4): no such file\n");
+  Collected journal;
+  Diagnostics toJournal(journal, true);
+  toJournal.warn("skipped: GOODBY.SCR (name 4): no such file");
+  toJournal.note("stamped 100 copies at 14:35");
+  EXPECT_EQ(journal.text,
+            "<4>bbstime: skipped: GOODBY.SCR (name 4): no such file\n"
+            "<6>bbstime: stamped 100 copies at 14:35\n");
+  EXPECT_EQ(journalMark(LogPriority::debug), "<7>");
+}
+
 TEST(Diagnostics, JournalStreamNamesOnlyTheFileItGivesByNumber) {
   EXPECT_TRUE(journalStreamNames("8:12345", 8, 12345));
   EXPECT_TRUE(journalStreamNames("0:1", 0, 1));

@@ -246,5 +246,21 @@ TEST(LineView, WritesChangedNonBlankRowsAsLines) {
   }
 }
 
+TEST(LineView, PutsItsPrefixBeforeEveryRowAndNoneBeforeABlankOne) {
+  CaptureSink sink;
+  LineView view(sink, true, "<7>");
+  ViewedConsole t(view);
+  t.console.moveCursor(17, 30);
+  t.console.printText("Actual Time: 02:35 PM");
+  t.console.moveCursor(18, 30);
+  t.console.printText("Screen Time: 02:35 PM");
+  t.console.flush();
+  EXPECT_EQ(sink.take(), "<7>" + std::string(29, ' ') + "Actual Time: 02:35 PM\n<7>" +
+                             std::string(29, ' ') + "Screen Time: 02:35 PM\n");
+  t.console.clearScreen();  // rows that became blank write nothing
+  t.console.flush();
+  EXPECT_EQ(sink.writes, 0);
+}
+
 }  // namespace
 }  // namespace bbstime

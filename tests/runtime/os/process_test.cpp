@@ -29,5 +29,29 @@ TEST(SignalHandlers, EndSignalsRequestTheEndAndIgnoredOnesStayIgnored) {
   sigaction(SIGHUP, &before, nullptr);
 }
 
+TEST(SignalHandlers, UserOneAsksForOneReloadAndAHangUpDependsOnTheTerminal) {
+  setStopRequested(false);
+  setReloadRequested(false);
+  {
+    SignalHandlers handlers;
+    raise(SIGUSR1);
+    raise(SIGUSR1);
+    EXPECT_TRUE(takeReloadRequest());
+    EXPECT_FALSE(takeReloadRequest());  // taken: two signals before it ask for one
+    raise(SIGHUP);
+    // A terminal can hang up; a process without one (a service) reloads instead.
+    if (hasControllingTerminal()) {
+      EXPECT_TRUE(stopRequested());
+      EXPECT_FALSE(takeReloadRequest());
+    } else {
+      EXPECT_FALSE(stopRequested());
+      EXPECT_TRUE(takeReloadRequest());
+    }
+  }
+  setStopRequested(false);
+  setReloadRequested(false);
+  clearWakeUps();
+}
+
 }  // namespace
 }  // namespace bbstime
