@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -305,6 +307,124 @@ TEST(Service, CheckAsTheServicesUserPredictsTheStartOfACopyItMayNotWrite) {
   EXPECT_FALSE(predicted.empty()) << check.output();
   EXPECT_EQ(predicted, reportLine(start.lines())) << check.output() << "\n" << start.output();
   EXPECT_EQ(scratch.read("STAMPED/WELCOME.SCR"), welcome);
+}
+
+/// A random board for the check to predict: a few listed names (one may match no file),
+/// copies of the same length, of another or missing, folders and files that the user
+/// may or may not write, LOGIN.SCR there or not.
+void randomBoard(const TempDir& scratch, std::mt19937& random) {
+  namespace fs = std::filesystem;
+  const auto chance = [&](int percent) {
+    return std::uniform_int_distribution<int>(1, 100)(random) <= percent;
+  };
+  const auto writable = [&](const fs::path& path, bool folder) {
+    const auto all = folder ? fs::perms::all
+                            : fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::group_write |
+                                  fs::perms::others_read | fs::perms::others_write;
+    const auto readable = folder ? fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec
+                                 : fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(path, chance(50) ? all : readable);
+  };
+  std::vector<std::string> names;
+  for (const char* name : {"A.SCR", "B.SCR", "C.SCR"}) {
+    if (names.empty() || chance(60)) names.emplace_back(name);
+  }
+  if (chance(30)) names.insert(names.begin() + 1, "GOODBY.SCR");
+  const bool copyFolder = chance(90);
+  if (copyFolder) fs::create_directory(scratch / "STAMPED");
+  for (const std::string& name : names) {
+    if (name == "GOODBY.SCR") continue;
+    const std::string content =
+        name + " at 00:00 XX" + std::string(std::uniform_int_distribution<int>(0, 20)(random), '.');
+    scratch.write(name, content);
+    if (!copyFolder || chance(15)) continue;
+    scratch.write("STAMPED/" + name, chance(85) ? content : content + "+");
+    writable(scratch / "STAMPED" / name, false);
+  }
+  if (chance(5)) names.clear();  // no TIME.INI at all
+  if (!names.empty()) scratch.write("TIME.INI", timeIni("STAMPED\\", "Military", "Five", names));
+  if (chance(60)) {
+    scratch.write("LOGIN.SCR", "");
+    writable(scratch / "LOGIN.SCR", false);
+  }
+  if (copyFolder) writable(scratch / "STAMPED", true);
+  writable(scratch.path(), true);
+}
+
+/// The files under `root`, by their paths from it.
+std::set<std::string> filesUnder(const std::filesystem::path& root) {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    files.insert(std::filesystem::relative(entry.path(), root).string());
+  }
+  return files;
+}
+
+TEST(Service, OnRandomBoardsCheckPredictsTheStartForRootAndForAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  namespace fs = std::filesystem;
+  TempDir bin;
+  fs::copy_file(programPath(), bin.path() / "bbstime");
+  fs::permissions(bin.path(), fs::perms::others_exec, fs::perm_options::add);
+  std::mt19937 random(20261225);
+  int refusals = 0;
+  for (int round = 0; round < 16; ++round) {
+    for (const bool asNobody : {false, true}) {
+      TempDir checked, started;
+      std::mt19937 same = random;
+      randomBoard(checked, same);
+      same = random;
+      randomBoard(started, same);
+      const auto launch = [&](const TempDir& board, const std::string& option) {
+        Launch l;
+        l.argv = {(bin.path() / "bbstime").string(), option};
+        if (asNobody) {
+          l.argv.insert(l.argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                         "--clear-groups", "--"});
+        }
+        l.workDir = board.path();
+        return l;
+      };
+      const std::string what = std::string(asNobody ? "nobody" : "root") + ", board " +
+                               std::to_string(round) + ": " +
+                               checked.read("TIME.INI").value_or("no TIME.INI");
+      const std::set<std::string> before = filesUnder(started.path());
+      PipeSession check(launch(checked, "--check"));
+      const ExitStatus predicted = check.waitExit();
+      PipeSession once(launch(started, "--once"));
+      const ExitStatus real = once.waitExit();
+      ASSERT_TRUE(predicted.exited && real.exited) << what;
+      EXPECT_EQ(predicted.code, real.code) << what << "\n" << check.output() << once.output();
+      if (real.code > 3) {
+        // The same report line, location and all.
+        const std::vector<std::string> told = check.lines();
+        ASSERT_FALSE(told.empty()) << what;
+        EXPECT_EQ(told.back(), once.lines().empty() ? "" : once.lines().back()) << what;
+      }
+      refusals += real.code == 75 ? 1 : 0;
+      // LOGIN.SCR is created when, and only when, the check said it would be.
+      std::set<std::string> created;
+      for (const std::string& file : filesUnder(started.path())) {
+        if (!before.contains(file)) created.insert(file);
+      }
+      const bool loginPredicted =
+          check.output().find("LOGIN.SCR would be created") != std::string::npos;
+      EXPECT_EQ(created.contains("LOGIN.SCR"), loginPredicted) << what << "\n"
+                                                               << check.output() << once.output();
+      for (const std::string& file : created) {
+        if (file == "LOGIN.SCR") continue;
+        // A copy the check called missing, which a start creates empty.
+        const std::string copy = "copy STAMPED\\" + file.substr(file.find('/') + 1) + ": missing";
+        EXPECT_NE(check.output().find(copy), std::string::npos) << what << ": " << file;
+      }
+    }
+    random.discard(1000);
+  }
+  std::cout << refusals << " of 32 runs refused with 75\n";
 }
 
 }  // namespace
