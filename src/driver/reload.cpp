@@ -21,17 +21,15 @@ void drawScreenOf(Console& console, const ProgramState& state) {
 /// The new set for real, after its trial passed; the failure's line when even so it
 /// fails (a file changed between the two). `drawn` tells whether its screen was drawn.
 std::optional<ByteString> loadForReal(Services& services, StartUpSet& fresh, bool& drawn) {
-  std::optional<ByteString> refusal;
-  runCaught(
-      [&] {
-        runStartUp(services.files, fresh, [&](const StartUpSet& agreed) {
-          services.console.resetConsole();
-          services.console.clearScreen();
-          drawStatusScreen(services.console, agreed.settings);
-          drawn = true;
-        });
-      },
-      [&](const RaisedError& raised) { refusal = errorDiagnosticText(raised); });
+  std::optional<ByteString> refusal = failureOf([&] {
+    runStartUp(services.files, fresh, [&](const StartUpSet& agreed) {
+      services.console.resetConsole();
+      services.console.clearScreen();
+      drawStatusScreen(services.console, agreed.settings);
+      drawn = true;
+    });
+  });
+  // What a failed start-up left open; the clock loop holds no file between passes.
   try {
     services.files.closeAllFiles();
   } catch (const RaisedError&) {

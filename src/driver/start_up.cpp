@@ -1,7 +1,9 @@
 #include "driver/start_up.h"
 
+#include <new>
+
 #include "config/time_ini.h"
-#include "driver/program.h"
+#include "runtime/errors.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "screens/stamping.h"
 
@@ -31,16 +33,31 @@ void tryStartUp(FileService& dryRunFiles, StartUpSet& set) {
   set.reached = StartUpStep::firstStampingTried;
 }
 
+std::optional<ByteString> failureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RaisedError& raised) {
+    return errorDiagnosticText(raised);
+  } catch (const std::bad_alloc&) {
+    return errorDiagnosticText(RaisedError(error::outOfMemory, 0));
+  }
+  return std::nullopt;
+}
+
 std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set) {
   DryRunFileSystem dryRun(files.fileSystem());
   FileService dryRunFiles(dryRun, files.drives());
-  std::optional<ByteString> refusal;
-  runCaught([&] { tryStartUp(dryRunFiles, set); },
-            [&](const RaisedError& raised) { refusal = errorDiagnosticText(raised); });
-  try {
-    dryRunFiles.closeAllFiles();
-  } catch (const RaisedError&) {
-  }
+  // Closed however the trial ends, the normal end too.
+  struct Closer {
+    FileService& files;
+    ~Closer() {
+      try {
+        files.closeAllFiles();
+      } catch (const RaisedError&) {
+      }
+    }
+  } closer{dryRunFiles};
+  std::optional<ByteString> refusal = failureOf([&] { tryStartUp(dryRunFiles, set); });
   if (!refusal && set.mismatch) refusal = mismatchText(*set.mismatch);
   return refusal;
 }

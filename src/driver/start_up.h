@@ -43,7 +43,11 @@ void runStartUp(FileService& files, StartUpSet& set,
 void tryStartUp(FileService& dryRunFiles, StartUpSet& set);
 /// tryStartUp on a dry run of `files`' own file system, which changes nothing on disk:
 /// the diagnostic line of the failure, of the mismatch, or nullopt when a start would
-/// reach its clock loop. Its files are closed whatever happens.
+/// reach its clock loop. Its files are closed whatever happens. The normal end
+/// (ProgramEnd, a stop asked for meanwhile) is not caught.
 std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set);
+/// Runs `body`: the diagnostic line of the error it raised (a failed allocation is
+/// error 7), or nullopt. The normal end passes through.
+std::optional<ByteString> failureOf(const std::function<void()>& body);
 
 }  // namespace bbstime

@@ -196,6 +196,32 @@ TEST(Reload, TimeIniGoneBetweenTheTrialAndTheRealLoadKeepsTheOldSet) {
       << r.logged.text;
 }
 
+/// Ends the program, as a stop looked at during the start-up does, at TIME.INI's nth open.
+class StopAtIni : public ForwardingFileSystem {
+ public:
+  StopAtIni(FileSystem& inner, int stopAt) : ForwardingFileSystem(inner), at_(stopAt) {}
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override {
+    if (path.ends_with("TIME.INI") && ++opens_ == at_) endProgram(exitStatus::normal);
+    return ForwardingFileSystem::open(path, access, create);
+  }
+
+ private:
+  int at_;
+  int opens_ = 0;
+};
+
+TEST(Reload, TheNormalEndDuringAReloadEndsTheProgramAndIsNoRefusal) {
+  for (const int stopAt : {2, 3}) {  // in the trial, in the real load
+    ReloadRun r({at(14, 35, 10), at(14, 40, 10), at(14, 40, 20)});
+    StopAtIni stopping(r.posix, stopAt);
+    const int exit = r.run(stopping, [] {});
+    EXPECT_EQ(exit, exitStatus::normal) << stopAt;
+    EXPECT_EQ(r.logged.text, "") << stopAt;
+    EXPECT_EQ(r.dir.read("OUT/A.SCR"), "at 14:35   .") << stopAt;
+    EXPECT_EQ(r.status.messages.back(), "STOPPING=1") << stopAt;
+  }
+}
+
 TEST(Reload, SignalsDuringAReloadGiveOneMoreNotOneEach) {
   const SignalHandlers handlers;
   ReloadRun r({at(14, 35, 10), at(14, 35, 20), at(14, 35, 30), at(14, 35, 40)});
