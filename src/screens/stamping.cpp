@@ -12,12 +12,11 @@ std::size_t stampAll(const ByteString& timeText, const Settings& settings, Templ
   if (timeText.size() != placeholderText.size()) raiseError(error::internalFailure);
   // A write that would pass the file-size limit is refused before it starts, not half done.
   const std::optional<std::int64_t> sizeLimit = files.fileSizeLimit();
-  ByteString path;  // one buffer for every copy's path, grown at most once per name length
   for (Template& item : templates) {
     fillSlots(item, timeText);
-    path.assign(settings.outputPrefix).append(item.name);
+    if (!item.copyPath) item.copyPath.emplace(stampedPath(settings.outputPrefix, item));
     const auto length = static_cast<std::int64_t>(item.content.size());
-    files.openFile(path, FileMode::Binary, primaryNumber, screenRecordLength);
+    files.openFile(*item.copyPath, FileMode::Binary, primaryNumber, screenRecordLength);
     files.requireWithinLimit(primaryNumber, length, sizeLimit);
     // Once the blocks are allocated, overwriting them cannot find the disk full.
     if (!item.copyReserved) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "config/settings.h"
@@ -34,6 +35,8 @@ struct Template {
   std::vector<std::uint32_t> slots;
   /// The stamped copy's blocks were allocated (or cannot be) at its first write of the run.
   bool copyReserved = false;
+  /// The stamped copy's path, prepared at its first stamping: a set's settings never change.
+  std::optional<PreparedPath> copyPath;
 };
 
 /// In the order of templateNames; never changes after start-up.

@@ -42,9 +42,18 @@ struct NativePath {
 NativePath resolveDosPath(FileSystem& fileSystem, const DriveMap& drives,
                           const ByteString& prepared);
 
+/// What a prepared path says by its text alone: the drive it names (0 for none) and,
+/// below the drive's root, "/" or the current directory, where its exact form leads.
+struct ExactPathText {
+  char drive = 0;
+  NativePath belowRoot;  // its directory is "" when the whole path is the drive's root
+};
+
+ExactPathText exactPathText(const ByteString& prepared);
+
 /// Every component exactly as prepared, with no lookup: where an exact match, which
-/// always wins, would lead. Only the drive is mapped.
-NativePath exactDosPath(FileSystem& fileSystem, const DriveMap& drives, const ByteString& prepared);
+/// always wins, would lead. Only the drive is mapped, from `drives` as it is now.
+NativePath exactDosPath(const ExactPathText& text, const DriveMap& drives);
 
 /// Resolves the directories only; the last component is returned as prepared (for a
 /// name pattern).

@@ -97,16 +97,6 @@ struct FileService::Table {
 
 namespace {
 
-/// The path as the system will be given it; raises 64 for one no file can have. A byte
-/// 0 would end the path early on the way to the system, naming another file.
-ByteString checkedName(const ByteString& path, SourceLocation where) {
-  ByteString prepared = prepareDosPath(path);
-  if (prepared.empty() || prepared.find_first_of(ByteString("*?\0", 3)) != ByteString::npos) {
-    raiseOn(error::badFileName, path, {}, where);
-  }
-  return prepared;
-}
-
 /// Binary mode reads byte by byte; Input takes 1 to 32767, else raises 5.
 int checkedRecordLength(FileMode mode, int recordLength, const ByteString& path,
                         SourceLocation where) {
@@ -125,20 +115,6 @@ void openDevice(OpenFile& entry, const ByteString& device, SourceLocation where)
   entry.device = true;
   entry.deviceKnown = true;
   entry.exhausted = true;
-}
-
-/// Where the path leads exactly as prepared, its drive mapped; raises 68 for a drive
-/// that is not.
-NativePath exactTarget(FileSystem& fileSystem, const DriveMap& drives, const ByteString& prepared,
-                       const ByteString& path, SourceLocation where) {
-  NativePath native = exactDosPath(fileSystem, drives, prepared);
-  if (native.problem == PathProblem::unmappedDrive) {
-    raiseOn(error::deviceUnavailable, path,
-            "drive " + prepared.substr(0, 2) + " is not mapped (BBSTIME_DRIVE_" +
-                prepared.substr(0, 1) + " is not set)",
-            where);
-  }
-  return native;
 }
 
 /// An open, and whether its failure was the creation of a missing file.
@@ -246,15 +222,20 @@ FileService::~FileService() {
 
 void FileService::openFile(const ByteString& path, FileMode mode, FileNumber number,
                            int recordLength, SourceLocation where) {
-  const ByteString prepared = checkedName(path, where);
-  recordLength = checkedRecordLength(mode, recordLength, path, where);
-  if (table_->find(number) != nullptr) raiseOn(error::numberAlreadyOpen, path, {}, where);
-  OpenFile& entry = table_->claim(number, path, mode, recordLength, where);
+  openFile(PreparedPath(path), mode, number, recordLength, where);
+}
+
+void FileService::openFile(const PreparedPath& path, FileMode mode, FileNumber number,
+                           int recordLength, SourceLocation where) {
+  if (!path.nameAllowed()) raiseOn(error::badFileName, path.given(), {}, where);
+  recordLength = checkedRecordLength(mode, recordLength, path.given(), where);
+  if (table_->find(number) != nullptr) raiseOn(error::numberAlreadyOpen, path.given(), {}, where);
+  OpenFile& entry = table_->claim(number, path.given(), mode, recordLength, where);
   try {
-    if (const auto device = devicePrefixOf(prepared)) {
+    if (const auto& device = path.device()) {
       openDevice(entry, *device, where);
     } else {
-      openNamedFile(entry, prepared, where);
+      openNamedFile(entry, path, where);
       refuseDirectory(fileSystem_, entry, where);
       if (mode == FileMode::Input) fillBuffer(fileSystem_, entry, where);
     }
@@ -266,32 +247,50 @@ void FileService::openFile(const ByteString& path, FileMode mode, FileNumber num
   }
 }
 
-void FileService::openNamedFile(OpenFile& entry, const ByteString& prepared, SourceLocation where) {
+const std::string& FileService::exactTarget(const PreparedPath& path, SourceLocation where) {
+  if (path.exact().drive == 0) return path.exactNative();
+  const NativePath native = exactDosPath(path.exact(), drives_);
+  if (native.problem == PathProblem::unmappedDrive) {
+    const ByteString& prepared = path.prepared();
+    raiseOn(error::deviceUnavailable, path.given(),
+            "drive " + prepared.substr(0, 2) + " is not mapped (BBSTIME_DRIVE_" +
+                prepared.substr(0, 1) + " is not set)",
+            where);
+  }
+  driveTarget_ = native.full();
+  return driveTarget_;
+}
+
+void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, SourceLocation where) {
   // An exact match always wins, so a path that opens as prepared needs no directory
   // listing; only a name missing in that form is looked up without regard to case.
-  NativePath native = exactTarget(fileSystem_, drives_, prepared, entry.path, where);
+  const std::string& exact = exactTarget(path, where);
   const OpenAccess firstAccess =
       entry.mode == FileMode::Binary ? OpenAccess::readWrite : OpenAccess::readOnly;
-  const auto direct = fileSystem_.open(native.full(), firstAccess, false);
+  const auto direct = fileSystem_.open(exact, firstAccess, false);
   if (direct.ok()) {
     entry.handle = direct.value;
     entry.access = firstAccess;
     return;
   }
-  const bool missingAsPrepared = direct.error == ENOENT || direct.error == ENOTDIR;
-  if (missingAsPrepared) {
-    native = resolveDosPath(fileSystem_, drives_, prepared);
-    if (native.problem == PathProblem::missingDirectory) {
-      raiseOn(error::pathNotFound, entry.path, missingFolder, where);
+  if (direct.error != ENOENT && direct.error != ENOTDIR) {
+    // The name is there as prepared; what refused it answers for read-write too.
+    if (entry.mode == FileMode::Binary) {
+      openBinary(fileSystem_, entry, exact, false, where);
+    } else {
+      openInput(fileSystem_, entry, NativePath{}, direct, where);
     }
+    return;
+  }
+  const NativePath native = resolveDosPath(fileSystem_, drives_, path.prepared());
+  if (native.problem == PathProblem::missingDirectory) {
+    raiseOn(error::pathNotFound, entry.path, missingFolder, where);
   }
   if (entry.mode == FileMode::Binary) {
-    openBinary(fileSystem_, entry, native.full(), missingAsPrepared, where);
+    openBinary(fileSystem_, entry, native.full(), true, where);
   } else {
-    openInput(
-        fileSystem_, entry, native,
-        missingAsPrepared ? fileSystem_.open(native.full(), OpenAccess::readOnly, false) : direct,
-        where);
+    openInput(fileSystem_, entry, native,
+              fileSystem_.open(native.full(), OpenAccess::readOnly, false), where);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/errors.h"
 #include "runtime/files/file_system.h"
 #include "runtime/files/listing_cache.h"
+#include "runtime/files/prepared_path.h"
 
 namespace bbstime {
 
@@ -37,6 +38,9 @@ class FileService {
   /// exist; recordLength (1 to 32767) is its read buffer. Of the device prefixes only
   /// "NULL:" exists, for Input, and reads as empty; the others raise 68 in Input mode.
   void openFile(const ByteString& path, FileMode mode, FileNumber number, int recordLength,
+                SourceLocation where = SourceLocation::current());
+  /// The same, for a path prepared once and opened many times.
+  void openFile(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
                 SourceLocation where = SourceLocation::current());
   /// At most `count` bytes from the current position; fewer (or none) at the end.
   ByteString readBytes(FileNumber number, int count,
@@ -100,12 +104,16 @@ class FileService {
   OpenFile& binaryFile(FileNumber number, SourceLocation where);
   /// Opens a file by its name (no device): the exact path first, else the one found
   /// without regard to case; Binary climbs from read-write down, creating a missing file.
-  void openNamedFile(OpenFile& entry, const ByteString& prepared, SourceLocation where);
+  void openNamedFile(OpenFile& entry, const PreparedPath& path, SourceLocation where);
+  /// Where the path leads exactly as prepared, its drive mapped; raises 68 for a drive
+  /// that is not. Valid until the next call.
+  const std::string& exactTarget(const PreparedPath& path, SourceLocation where);
 
   ListingCache listings_;  // every call goes through it
   FileSystem& fileSystem_;
   const DriveMap& drives_;
   std::unique_ptr<Table> table_;
+  std::string driveTarget_;  // exactTarget's answer for a path that names a drive
 };
 
 /// Keeps `files`' listings for its own life: start-up looks the same folders up for
