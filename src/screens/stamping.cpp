@@ -1,7 +1,9 @@
 #include "screens/stamping.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace bbstime {
@@ -30,9 +32,12 @@ std::size_t stampAll(const ByteString& timeText, const Settings& settings, Templ
 }
 
 void fillSlots(Template& item, const ByteString& timeText) {
+  // Held apart from the content, so that each slot takes one store of the same 8 bytes.
+  std::array<char, placeholderWidth> time{};
+  std::copy_n(timeText.data(), placeholderWidth, time.data());
   char* const content = item.content.data();
   for (const std::uint32_t slot : item.slots) {
-    std::copy_n(timeText.data(), placeholderText.size(), content + slot);
+    std::memcpy(content + slot, time.data(), placeholderWidth);
   }
 }
 

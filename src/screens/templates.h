@@ -20,7 +20,9 @@ inline constexpr FileNumber primaryNumber = 1;
 inline constexpr FileNumber templateNumber = 2;
 
 /// Stands for the time in a template; the stamped time text has the same length.
-inline const ByteString placeholderText = "00:00 XX";
+inline constexpr char placeholderBytes[] = "00:00 XX";
+inline constexpr std::size_t placeholderWidth = sizeof placeholderBytes - 1;
+inline const ByteString placeholderText = placeholderBytes;
 
 struct Template {
   /// Finds the placeholder slots of `content`. May throw std::bad_alloc.

@@ -28,6 +28,24 @@ struct OpenFile {
   std::size_t held = 0;
   std::size_t next = 0;
   bool exhausted = false;
+
+  /// Frees the slot as a fresh one would be, keeping the room its path and buffer hold for
+  /// the next open; the path stays readable until then, for the report of a failed close.
+  void release() {
+    inUse = false;
+    openedAt = 0;
+    number = 0;
+    handle = -1;
+    mode = FileMode::Binary;
+    access = OpenAccess::readWrite;
+    recordLength = 1;
+    device = false;
+    deviceKnown = false;
+    buffer.clear();
+    held = 0;
+    next = 0;
+    exhausted = false;
+  }
 };
 
 namespace {
@@ -64,10 +82,14 @@ SysResult<std::size_t> readOnce(FileSystem& fileSystem, int handle, char* buffer
 struct FileService::Table {
   std::vector<OpenFile> slots = std::vector<OpenFile>(openFileSlots);
   std::uint64_t opened = 0;
+  std::size_t inUse = 0;  // so that a search stops once it has seen every open file
 
   OpenFile* find(FileNumber number) {
-    for (OpenFile& file : slots) {
-      if (file.inUse && file.number == number) return &file;
+    std::size_t unseen = inUse;
+    for (auto file = slots.begin(); unseen > 0; ++file) {
+      if (!file->inUse) continue;
+      if (file->number == number) return &*file;
+      --unseen;
     }
     return nullptr;
   }
@@ -91,7 +113,12 @@ struct FileService::Table {
     slot->recordLength = recordLength;
     slot->openedAt = ++opened;
     slot->inUse = true;  // last: nothing before it can leave a half-claimed slot in use
+    ++inUse;
     return *slot;
+  }
+  void release(OpenFile& file) {
+    file.release();
+    --inUse;
   }
 };
 
@@ -242,7 +269,7 @@ void FileService::openFile(const PreparedPath& path, FileMode mode, FileNumber n
   } catch (...) {
     // A failed open leaves no entry behind, and nothing of it open.
     if (entry.handle >= 0) fileSystem_.close(entry.handle);
-    entry = OpenFile{};
+    table_->release(entry);
     throw;
   }
 }
@@ -453,10 +480,12 @@ void FileService::closeFile(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) return;
   const int handle = file->handle;
-  const ByteString path = std::move(file->path);
-  *file = OpenFile{};
+  // Freed before the close: a failed one leaves the number free, as Linux the descriptor.
+  table_->release(*file);
   if (handle < 0) return;
-  if (const int closed = fileSystem_.close(handle); closed != 0) raiseForErrno(closed, path, where);
+  if (const int closed = fileSystem_.close(handle); closed != 0) {
+    raiseForErrno(closed, file->path, where);
+  }
 }
 
 void FileService::closeAllFiles(SourceLocation where) {
