@@ -51,6 +51,8 @@ struct OpenFile {
 namespace {
 
 constexpr int maxRecordLength = 32767;
+/// The most a text read by readBytes keeps of room it did not fill.
+constexpr std::size_t unfilledRoomKept = 4096;
 /// More than the program ever has open at once; the table is made once, so no open
 /// allocates room in it.
 constexpr std::size_t openFileSlots = 16;
@@ -326,19 +328,23 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   if (count < 0) raiseOn(error::badArgument, file->path, {}, where);
   requireTextLength(static_cast<std::size_t>(count), where);
   if (count == 0) return {};
-  // Read into scratch space first: a text sized to `count` would zero the bytes the read
-  // then overwrites, and keep that room however little the file holds.
+  // Read straight into the text: sizing it zeroes the room, which costs less than a copy.
   const auto size = static_cast<std::size_t>(count);
-  std::unique_ptr<char[]> scratch;
-  allocateOrRaise([&] { scratch = std::make_unique_for_overwrite<char[]>(size); }, where);
-  const auto got = readOnce(fileSystem_, file->handle, scratch.get(), size);
+  ByteString text;
+  allocateOrRaise([&] { text.resize(size); }, where);
+  const auto got = readOnce(fileSystem_, file->handle, text.data(), size);
   if (!got.ok()) {
     if (got.error == EBADF && file->access == OpenAccess::writeOnly) {
       raiseOn(error::accessRefused, file->path, "may be written but not read", where);
     }
     raiseForErrno(got.error, file->path, where);
   }
-  return allocateOrRaise([&] { return ByteString(scratch.get(), got.value); }, where);
+  text.resize(got.value);
+  // A short file does not keep the room it did not fill past a page; its copy is short.
+  if (size - got.value > unfilledRoomKept) {
+    allocateOrRaise([&] { text.shrink_to_fit(); }, where);
+  }
+  return text;
 }
 
 namespace {
