@@ -94,6 +94,11 @@ SysResult<std::vector<std::string>> FaultyFileSystem::listDirectory(const std::s
   return inner().listDirectory(path);
 }
 
+SysResult<std::vector<ListedEntry>> FaultyFileSystem::listEntries(const std::string& path) {
+  if (const int e = injected(SysCall::listDirectory)) return {{}, e};
+  return inner().listEntries(path);
+}
+
 SysResult<FileStatus> FaultyFileSystem::stat(const std::string& path) {
   if (const int e = injected(SysCall::stat)) return {{}, e};
   return inner().stat(path);

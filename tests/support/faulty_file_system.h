@@ -64,6 +64,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  /// Counted and failed as listDirectory: it is the same call to the system.
+  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;

@@ -275,6 +275,22 @@ SysResult<std::vector<std::string>> MemoryFileSystem::listDirectory(const std::s
   return {names, 0};
 }
 
+SysResult<std::vector<ListedEntry>> MemoryFileSystem::listEntries(const std::string& path) {
+  const auto found = lookUpFolder(path);
+  if (!found.ok()) return {{}, found.error};
+  if (!found.value->directory) return {{}, ENOTDIR};
+  std::vector<ListedEntry> entries;
+  entries.reserve(found.value->entries.size());
+  for (auto it = found.value->entries.rbegin(); it != found.value->entries.rend(); ++it) {
+    const FileStatus status = statusOf(*it->second);
+    const ListedKind kind = status.kind == FileStatus::Kind::regular     ? ListedKind::regular
+                            : status.kind == FileStatus::Kind::directory ? ListedKind::directory
+                                                                         : ListedKind::other;
+    entries.push_back({it->first, kind});
+  }
+  return {entries, 0};
+}
+
 SysResult<FileStatus> MemoryFileSystem::stat(const std::string& path) {
   const auto found = lookUp(path);
   if (!found.ok()) return {{}, found.error};

@@ -59,6 +59,8 @@ class MemoryFileSystem : public FileSystem, public DriveMap {
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  /// Each kind as Linux lists it for a local disk: never unknown, there are no links.
+  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
   /// There are no symbolic links here, so the same as stat.
   SysResult<FileStatus> linkStatus(const std::string& path) override;

@@ -533,6 +533,28 @@ void requireAnswer(int errnum, SourceLocation where) {
   }
 }
 
+/// No path the system takes is longer (PATH_MAX less the byte ending it).
+constexpr std::size_t longestSystemPath = 4095;
+
+/// Whether the entry is a plain file, where its listing already says as much as a stat of
+/// it would: a directory or a device is none, and a regular entry is one once a stat has
+/// shown that its folder can be searched and the path is not too long. nullopt: ask stat,
+/// as for a link, whose listing says nothing of where it leads.
+std::optional<bool> plainFileByListing(ListedKind kind, bool searchable, const std::string& path) {
+  switch (kind) {
+    case ListedKind::directory:
+    case ListedKind::other:
+      return false;
+    case ListedKind::regular:
+      if (searchable && path.size() <= longestSystemPath) return true;
+      return std::nullopt;
+    case ListedKind::unknown:
+    case ListedKind::symbolicLink:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLocation where) {
@@ -544,16 +566,22 @@ ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLoca
   if (place.problem != PathProblem::none || place.name.empty()) return {};
   // Straight from the cache: a search per listed name must not copy the listing each time.
   int listError = 0;
-  const std::vector<std::string>* names = listings_.sortedNames(place.directory, listError);
-  while (listError == EINTR) names = listings_.sortedNames(place.directory, listError);
+  SortedListing* listing = listings_.sortedListing(place.directory, listError);
+  while (listError == EINTR) listing = listings_.sortedListing(place.directory, listError);
   requireAnswer(listError, where);
-  if (names == nullptr) return {};
-  for (const std::string& name : *names) {
+  if (listing == nullptr) return {};
+  for (std::size_t i = 0; i < listing->names.size(); ++i) {
+    const std::string& name = listing->names[i];
     if (name.starts_with('.') || !matchesNamePattern(place.name, name)) continue;
     const std::string path = joinNative(place.directory, name);
+    if (const auto said = plainFileByListing(listing->kinds[i], listing->searchable, path)) {
+      if (*said) return name;
+      continue;
+    }
     auto status = fileSystem_.stat(path);
     while (status.error == EINTR) status = fileSystem_.stat(path);
     requireAnswer(status.error, where);
+    if (status.ok()) listing->searchable = true;
     if (status.ok() && status.value.kind == FileStatus::Kind::regular) return name;
   }
   return {};

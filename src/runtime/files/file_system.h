@@ -28,6 +28,15 @@ struct FileStatus {
   std::uint64_t inode = 0;
 };
 
+/// What a directory listing says of an entry's kind. Most Linux file systems tell it,
+/// some do not (unknown), and a symbolic link's says nothing of where the link leads.
+enum class ListedKind { unknown, regular, directory, symbolicLink, other };
+
+struct ListedEntry {
+  std::string name;
+  ListedKind kind = ListedKind::unknown;
+};
+
 /// What an open asks for. The real file system adds to every open: close-on-exec, never the
 /// controlling terminal, and no waiting on a FIFO or a device.
 enum class OpenAccess { readOnly, writeOnly, readWrite };
@@ -61,6 +70,8 @@ class FileSystem {
   virtual int close(int fd) = 0;
   /// The names in a directory ("" is the current one), without "." and "..", unordered.
   virtual SysResult<std::vector<std::string>> listDirectory(const std::string& path) = 0;
+  /// The same listing, one call to the system as well, with each name's kind as it says.
+  virtual SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) = 0;
   /// stat(2): symbolic links are followed.
   virtual SysResult<FileStatus> stat(const std::string& path) = 0;
   /// lstat(2): a symbolic link is reported as one.

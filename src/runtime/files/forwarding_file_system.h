@@ -34,6 +34,9 @@ class ForwardingFileSystem : public FileSystem {
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override {
     return inner_.listDirectory(path);
   }
+  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override {
+    return inner_.listEntries(path);
+  }
   SysResult<FileStatus> stat(const std::string& path) override { return inner_.stat(path); }
   SysResult<FileStatus> linkStatus(const std::string& path) override {
     return inner_.linkStatus(path);

@@ -1,6 +1,7 @@
 #include "runtime/files/listing_cache.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bbstime {
 
@@ -16,26 +17,35 @@ SysResult<int> ListingCache::open(const std::string& path, OpenAccess access, bo
   return opened;
 }
 
-const std::vector<std::string>* ListingCache::sortedNames(const std::string& path, int& error) {
+SortedListing* ListingCache::sortedListing(const std::string& path, int& error) {
   error = 0;
   if (keeping_) {
     if (const auto found = kept_.find(path); found != kept_.end()) return &found->second;
   }
-  auto listing = inner().listDirectory(path);
+  auto listing = inner().listEntries(path);
   error = listing.error;
   if (!listing.ok()) return nullptr;
-  std::sort(listing.value.begin(), listing.value.end());
-  if (keeping_) return &kept_.emplace(path, std::move(listing.value)).first->second;
-  fresh_ = std::move(listing.value);
+  std::vector<ListedEntry>& entries = listing.value;
+  std::sort(entries.begin(), entries.end(),
+            [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+  SortedListing sorted;
+  sorted.names.reserve(entries.size());
+  sorted.kinds.reserve(entries.size());
+  for (ListedEntry& entry : entries) {
+    sorted.names.push_back(std::move(entry.name));
+    sorted.kinds.push_back(entry.kind);
+  }
+  if (keeping_) return &kept_.insert_or_assign(path, std::move(sorted)).first->second;
+  fresh_ = std::move(sorted);
   return &fresh_;
 }
 
 SysResult<std::vector<std::string>> ListingCache::listDirectory(const std::string& path) {
   if (!keeping_) return inner().listDirectory(path);
   int error = 0;
-  const std::vector<std::string>* names = sortedNames(path, error);
-  if (names == nullptr) return {{}, error};
-  return {*names, 0};
+  const SortedListing* listing = sortedListing(path, error);
+  if (listing == nullptr) return {{}, error};
+  return {listing->names, 0};
 }
 
 }  // namespace bbstime

@@ -12,6 +12,14 @@
 
 namespace bbstime {
 
+/// A directory's names in byte order, each with the kind its listing gave it.
+struct SortedListing {
+  std::vector<std::string> names;
+  std::vector<ListedKind> kinds;  // of names[i]
+  /// A stat of a name in it has succeeded since it was listed, so it can be searched.
+  bool searchable = false;
+};
+
 class ListingCache : public ForwardingFileSystem {
  public:
   explicit ListingCache(FileSystem& inner) : ForwardingFileSystem(inner) {}
@@ -20,10 +28,10 @@ class ListingCache : public ForwardingFileSystem {
   /// also drops those kept).
   void keepListings(bool keep);
 
-  /// The names in `path` in byte order: a kept listing itself, not a copy, else one
-  /// listed afresh. Valid until the next call of this on the cache; nullptr with `error`
-  /// set when the listing fails.
-  const std::vector<std::string>* sortedNames(const std::string& path, int& error);
+  /// The listing of `path`: a kept one itself, not a copy, else one listed afresh. Valid
+  /// until the next call of this on the cache; nullptr with `error` set when the listing
+  /// fails. Its `searchable` may be set by the caller, and is kept with it.
+  SortedListing* sortedListing(const std::string& path, int& error);
 
   SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
   /// A kept listing is sorted in byte order; a failed one is never kept.
@@ -31,8 +39,8 @@ class ListingCache : public ForwardingFileSystem {
 
  private:
   bool keeping_ = false;
-  std::map<std::string, std::vector<std::string>> kept_;
-  std::vector<std::string> fresh_;  // sortedNames' listing while none is kept
+  std::map<std::string, SortedListing> kept_;
+  SortedListing fresh_;  // sortedListing's answer while none is kept
 };
 
 }  // namespace bbstime

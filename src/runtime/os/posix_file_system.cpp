@@ -30,6 +30,21 @@ FileStatus fileStatusOf(const struct stat& info) {
   return status;
 }
 
+ListedKind listedKindOf(unsigned char type) {
+  switch (type) {
+    case DT_UNKNOWN:
+      return ListedKind::unknown;
+    case DT_REG:
+      return ListedKind::regular;
+    case DT_DIR:
+      return ListedKind::directory;
+    case DT_LNK:
+      return ListedKind::symbolicLink;
+    default:
+      return ListedKind::other;
+  }
+}
+
 int accessFlags(OpenAccess access) {
   switch (access) {
     case OpenAccess::readWrite:
@@ -129,6 +144,22 @@ SysResult<std::vector<std::string>> PosixFileSystem::listDirectory(const std::st
   while (const dirent* entry = ::readdir(directory)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
       result.value.emplace_back(entry->d_name);
+    }
+    errno = 0;
+  }
+  result.error = errno;
+  ::closedir(directory);
+  return result;
+}
+
+SysResult<std::vector<ListedEntry>> PosixFileSystem::listEntries(const std::string& path) {
+  DIR* directory = ::opendir(path.empty() ? "." : path.c_str());
+  if (directory == nullptr) return {{}, errno};
+  SysResult<std::vector<ListedEntry>> result;
+  errno = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      result.value.push_back({entry->d_name, listedKindOf(entry->d_type)});
     }
     errno = 0;
   }

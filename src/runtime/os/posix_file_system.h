@@ -20,6 +20,7 @@ class PosixFileSystem : public FileSystem {
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;
