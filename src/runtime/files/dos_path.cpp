@@ -1,5 +1,6 @@
 #include "runtime/files/dos_path.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string_view>
@@ -136,6 +137,16 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+bool lessIgnoringCase(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto left = static_cast<unsigned char>(upperAscii(a[i]));
+    const auto right = static_cast<unsigned char>(upperAscii(b[i]));
+    if (left != right) return left < right;
+  }
+  return a.size() < b.size();
+}
+
 std::optional<ByteString> devicePrefixOf(const ByteString& prepared) {
   // Every prefix is four bytes and a colon.
   if (prepared.size() < 5 || prepared[4] != ':') return std::nullopt;
@@ -199,15 +210,31 @@ std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& 
 }
 
 bool matchesNamePattern(const std::string& pattern, const std::string& name) {
-  if (pattern == "*.*") return true;
+  return NamePattern(pattern).matches(name);
+}
+
+NamePattern::NamePattern(const std::string& pattern)
+    : upper_(prepareDosPath(pattern)),
+      everyName_(pattern == "*.*"),
+      hasStar_(pattern.find('*') != std::string::npos) {}
+
+bool NamePattern::matches(std::string_view name) const {
+  if (everyName_) return true;
+  const std::string_view pattern = upper_;
+  if (!hasStar_) {
+    if (name.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (pattern[i] != '?' && pattern[i] != upperAscii(name[i])) return false;
+    }
+    return true;
+  }
   // Greedy match with one backtrack point: the last "*" seen.
   std::size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == upperAscii(name[n]))) {
       ++p;
       ++n;
     } else if (starP != std::string::npos) {

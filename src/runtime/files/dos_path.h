@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/byte_string.h"
 
@@ -20,6 +21,9 @@ bool isDosSeparator(char byte);
 
 /// ASCII letters compared without regard to case; all other bytes must be equal.
 bool equalIgnoringCase(const std::string& a, const std::string& b);
+
+/// Byte order of the two texts with a to z taken as A to Z.
+bool lessIgnoringCase(std::string_view a, std::string_view b);
 
 /// The device prefix ("NULL:", "COM1:" ...) a prepared path begins with, if any.
 std::optional<ByteString> devicePrefixOf(const ByteString& prepared);
@@ -69,6 +73,18 @@ std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& 
 /// Whether `name` fits `pattern` as a whole, ignoring case: "*" any run of bytes (dots
 /// too), "?" exactly one byte; "*.*" fits every name.
 bool matchesNamePattern(const std::string& pattern, const std::string& name);
+
+/// A name pattern made ready once for matching many names, as matchesNamePattern does.
+class NamePattern {
+ public:
+  explicit NamePattern(const std::string& pattern);
+  bool matches(std::string_view name) const;
+
+ private:
+  std::string upper_;  // the pattern with a to z as A to Z
+  bool everyName_ = false;
+  bool hasStar_ = false;  // without one, only names of the pattern's length fit
+};
 
 /// `directory` joined with `name` by one "/".
 std::string joinNative(const std::string& directory, const std::string& name);

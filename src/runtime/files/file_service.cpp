@@ -570,19 +570,31 @@ ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLoca
   while (listError == EINTR) listing = listings_.sortedListing(place.directory, listError);
   requireAnswer(listError, where);
   if (listing == nullptr) return {};
-  for (std::size_t i = 0; i < listing->names.size(); ++i) {
-    const std::string& name = listing->names[i];
-    if (name.starts_with('.') || !matchesNamePattern(place.name, name)) continue;
-    const std::string path = joinNative(place.directory, name);
+  // Whether the listing's entry i is a plain file.
+  const auto plainFileAt = [&](std::size_t i) {
+    const std::string path = joinNative(place.directory, listing->names[i]);
     if (const auto said = plainFileByListing(listing->kinds[i], listing->searchable, path)) {
-      if (*said) return name;
-      continue;
+      return *said;
     }
     auto status = fileSystem_.stat(path);
     while (status.error == EINTR) status = fileSystem_.stat(path);
     requireAnswer(status.error, where);
     if (status.ok()) listing->searchable = true;
-    if (status.ok() && status.value.kind == FileStatus::Kind::regular) return name;
+    return status.ok() && status.value.kind == FileStatus::Kind::regular;
+  };
+  // A name with no wildcard fits the names equal to it without regard to case; from
+  // its second such search on, a listing finds them in its order by upper case.
+  const bool wholeName = place.name.find_first_of("*?") == std::string::npos;
+  if (wholeName && ++listing->searchesByName > 1) {
+    for (const std::uint32_t i : listing->namesIgnoringCase(place.name)) {
+      if (!listing->names[i].starts_with('.') && plainFileAt(i)) return listing->names[i];
+    }
+    return {};
+  }
+  const NamePattern fits(place.name);
+  for (std::size_t i = 0; i < listing->names.size(); ++i) {
+    const std::string& name = listing->names[i];
+    if (!name.starts_with('.') && fits.matches(name) && plainFileAt(i)) return name;
   }
   return {};
 }

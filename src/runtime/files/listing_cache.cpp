@@ -1,9 +1,42 @@
 #include "runtime/files/listing_cache.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
+#include "runtime/files/dos_path.h"
+
 namespace bbstime {
+
+namespace {
+
+/// Orders indexes of `names` by the upper-cased names, and finds a name among them.
+struct ByUpperCase {
+  const std::vector<std::string>& names;
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    return lessIgnoringCase(names[a], names[b]);
+  }
+  bool operator()(std::uint32_t a, const std::string& b) const {
+    return lessIgnoringCase(names[a], b);
+  }
+  bool operator()(const std::string& a, std::uint32_t b) const {
+    return lessIgnoringCase(a, names[b]);
+  }
+};
+
+}  // namespace
+
+std::span<const std::uint32_t> SortedListing::namesIgnoringCase(const std::string& name) {
+  const ByUpperCase order{names};
+  if (byUpperCase.size() != names.size()) {
+    byUpperCase.resize(names.size());
+    std::iota(byUpperCase.begin(), byUpperCase.end(), 0U);
+    // Stable: the names are in byte order, and equal upper-cased forms keep it.
+    std::stable_sort(byUpperCase.begin(), byUpperCase.end(), order);
+  }
+  const auto [from, to] = std::equal_range(byUpperCase.begin(), byUpperCase.end(), name, order);
+  return {from, to};
+}
 
 void ListingCache::keepListings(bool keep) {
   keeping_ = keep;

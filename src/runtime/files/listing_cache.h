@@ -4,7 +4,9 @@
 /// Outside changes to a kept directory go unseen until the keeping ends.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,15 @@ struct SortedListing {
   std::vector<ListedKind> kinds;  // of names[i]
   /// A stat of a name in it has succeeded since it was listed, so it can be searched.
   bool searchable = false;
+  /// Searches by a name with no wildcard made in it so far.
+  int searchesByName = 0;
+  /// The indexes of `names` in the order of their upper-cased forms, equal ones in byte
+  /// order: made by the search that asks it (see namesIgnoringCase).
+  std::vector<std::uint32_t> byUpperCase;
+
+  /// The indexes of the names equal to `name` without regard to case, in byte order.
+  /// Sorts `byUpperCase` on the first call.
+  std::span<const std::uint32_t> namesIgnoringCase(const std::string& name);
 };
 
 class ListingCache : public ForwardingFileSystem {

@@ -143,6 +143,32 @@ TEST_F(FileSearchTest, AKeptListingSaysWhatAStatWouldOnceItsFolderIsShownSearcha
   EXPECT_EQ(fileSystem.calls(testing::SysCall::stat), before + 4);
 }
 
+TEST_F(FileSearchTest, AWholeNameFindsTheFirstPlainFileOfItsCaseVariantsInByteOrder) {
+  std::filesystem::create_directory(dir / "A.SCR");
+  dir.write("A.scr", "");
+  dir.write("a.SCR", "");
+  dir.write("B_", "");
+  dir.write("b[", "");
+  dir.write("AB", "");
+  dir.write("ab.", "");
+  std::filesystem::create_directory(dir / "X");
+  dir.write("x", "");
+  for (const bool keep : {false, true}) {
+    files.keepListings(keep);
+    // Three searches each: a kept listing answers the later ones in its upper-case order.
+    for (int round = 0; round < 3; ++round) {
+      const char* kept = keep ? ", kept" : "";
+      EXPECT_EQ(files.findFirstPlainFile("a.scr"), "A.scr") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("b_"), "B_") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("B["), "b[") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("Ab"), "AB") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("X"), "x") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("A"), "") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("AB.SCR"), "") << round << kept;
+    }
+  }
+}
+
 TEST_F(FileSearchTest, AFolderNotShownSearchableHasEachRegularNameStated) {
   // A folder that may be listed but not searched refuses each stat with EACCES: the
   // names are dropped, as no plain file is visible there.
