@@ -6,6 +6,26 @@
 
 namespace bbstime {
 
+namespace {
+
+/// Once the blocks are allocated, overwriting them cannot find the disk full: asked again
+/// for a copy that is another file than the one reserved last (deleted and made anew) or
+/// that lost blocks (made sparse). Where every rewrite takes new blocks, the free space
+/// must hold the whole copy each time.
+void reserveCopy(FileService& files, Template& item, const FileStatus& status,
+                 std::int64_t length) {
+  const FileIdentity copy = identityOf(status);
+  if (copy != item.reservedCopy || status.allocated < length) {
+    files.reserveBlocks(primaryNumber, length);
+    item.reservedCopy = copy;
+    item.copyCopiesOnWrite = files.requireRewriteSpace(primaryNumber, length);
+  } else if (item.copyCopiesOnWrite) {
+    files.requireRewriteSpace(primaryNumber, length);
+  }
+}
+
+}  // namespace
+
 std::size_t stampAll(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
                      FileService& files) {
   // The slots are the placeholder's width; the time formatter makes no other length.
@@ -17,13 +37,12 @@ std::size_t stampAll(const ByteString& timeText, const Settings& settings, Templ
     fillSlots(item, timeText);
     path.assign(settings.outputPrefix).append(item.name);
     const auto length = static_cast<std::int64_t>(item.content.size());
-    files.openFile(path, FileMode::Binary, primaryNumber, screenRecordLength);
+    files.openCopy(path, primaryNumber);
+    // What was opened, not what a name led to before: the copy may have been replaced.
+    const FileStatus status = files.fileStatus(primaryNumber);
+    refuseTemplateFile(templates, path, status);
     files.requireWithinLimit(primaryNumber, length, sizeLimit);
-    // Once the blocks are allocated, overwriting them cannot find the disk full.
-    if (!item.copyReserved) {
-      files.reserveBlocks(primaryNumber, length);
-      item.copyReserved = true;
-    }
+    if (status.kind == FileStatus::Kind::regular) reserveCopy(files, item, status, length);
     files.writeFromStart(primaryNumber, item.content);
     files.closeFile(primaryNumber);
   }

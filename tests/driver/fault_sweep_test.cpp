@@ -122,6 +122,8 @@ const char* callName(SysCall call) {
       return "listDirectory";
     case SysCall::stat:
       return "stat";
+    case SysCall::space:
+      return "space";
     default:
       return "other";
   }
@@ -226,7 +228,9 @@ TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
       }
       // A retried signal or a continued short write changes nothing of the outcome.
       const bool absorbed =
-          fault.errnum == 0 || (fault.errnum == EOPNOTSUPP && call == SysCall::reserve) ||
+          fault.errnum == 0 ||
+          (fault.errnum == EOPNOTSUPP && (call == SysCall::reserve || call == SysCall::space)) ||
+          (fault.errnum == EINTR && call == SysCall::space) ||
           (fault.errnum == EINTR && (call == SysCall::read || call == SysCall::write ||
                                      call == SysCall::listDirectory || call == SysCall::stat));
       if (absorbed) {

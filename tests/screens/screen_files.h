@@ -24,8 +24,9 @@ class LoggingFileSystem : public FaultyFileSystem {
  public:
   using FaultyFileSystem::FaultyFileSystem;
 
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override {
-    const auto opened = FaultyFileSystem::open(path, access, create);
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override {
+    const auto opened = FaultyFileSystem::open(path, access, create, link);
     if (opened.ok()) {
       pathOf_[opened.value] = path;
       note("open " + path);
@@ -52,6 +53,10 @@ class LoggingFileSystem : public FaultyFileSystem {
   SysResult<FileStatus> fstat(int fd) override {
     note("length " + pathOf_[fd]);
     return FaultyFileSystem::fstat(fd);
+  }
+  SysResult<FileSpace> space(int fd) override {
+    note("space " + pathOf_[fd]);
+    return FaultyFileSystem::space(fd);
   }
   int close(int fd) override {
     note("close " + pathOf_[fd]);

@@ -129,15 +129,33 @@ TEST_F(StampingTest, EmptyContentCutsTheCopyToZero) {
   EXPECT_EQ(std::filesystem::file_size(dir / "OUT/EMPTY.SCR"), 0u);
 }
 
-TEST_F(StampingTest, EmptyPrefixOverwritesTheTemplateItselfAndStillStampsFromMemory) {
-  dir.write("A.SCR", "now 00:00 XX");
-  const Settings settings = settingsFor("", {"A.SCR"});
+TEST_F(StampingTest, CopyThatBecameATemplatesFileIsRefusedWithNothingWritten) {
+  dir.write("A.SCR", "a 00:00 XX");
+  dir.write("B.SCR", "b 00:00 XX");
+  dir.write("OUT/A.SCR", "a 01:00 AM");
+  dir.write("OUT/B.SCR", "b 01:00 AM");
+  const Settings settings = settingsFor("OUT/", {"A.SCR", "B.SCR"});
   TemplateSet set = load(settings);
   ASSERT_EQ(checkSizes(files, settings, set), 0);
   stamp(pm, settings, set);
-  EXPECT_EQ(dir.read("A.SCR"), "now 02:35 PM");
-  stamp(later, settings, set);
-  EXPECT_EQ(dir.read("A.SCR"), "now 14:40   ");
+  // While running, B's copy is replaced by a link to A's template.
+  std::filesystem::remove(dir / "OUT/B.SCR");
+  std::filesystem::create_hard_link(dir / "A.SCR", dir / "OUT/B.SCR");
+  EXPECT_EQ(raisedCode([&] { stamp(later, settings, set); }), error::accessRefused);
+  EXPECT_EQ(dir.read("OUT/A.SCR"), "a 14:40   ");
+  EXPECT_EQ(dir.read("A.SCR"), "a 00:00 XX");
+  files.closeAllFiles();
+}
+
+TEST_F(StampingTest, EmptyPrefixIsRefusedBeforeAnyTemplateIsOverwritten) {
+  dir.write("A.SCR", "now 00:00 XX");
+  const Settings settings = settingsFor("", {"A.SCR"});
+  TemplateSet set = load(settings);
+  EXPECT_EQ(raisedCode([&] { checkSizes(files, settings, set); }), error::accessRefused);
+  files.closeAllFiles();
+  EXPECT_EQ(raisedCode([&] { stamp(pm, settings, set); }), error::accessRefused);
+  EXPECT_EQ(dir.read("A.SCR"), "now 00:00 XX");
+  files.closeAllFiles();
 }
 
 TEST_F(StampingTest, CountZeroOnlyDrawsTheLineAndSetsLastStamped) {
@@ -180,17 +198,20 @@ TEST_F(StampingTest, WritesTheCopiesOneAfterTheOtherAfterDrawingTheLine) {
   TemplateSet set = load(settings);
   fileSystem.log.clear();
   stamp(pm, settings, set);
-  // One positioned write per copy; the blocks are reserved at the first write of the run.
+  // One positioned write per copy, after a look at what was opened; the blocks are
+  // reserved at the first write of each copy's file.
   EXPECT_EQ(fileSystem.log,
-            (std::vector<std::string>{"open OUT/A.SCR", "reserve OUT/A.SCR", "write OUT/A.SCR",
-                                      "close OUT/A.SCR", "open OUT/B.SCR", "reserve OUT/B.SCR",
-                                      "write OUT/B.SCR", "close OUT/B.SCR"}));
+            (std::vector<std::string>{"open OUT/A.SCR", "length OUT/A.SCR", "reserve OUT/A.SCR",
+                                      "space OUT/A.SCR", "write OUT/A.SCR", "close OUT/A.SCR",
+                                      "open OUT/B.SCR", "length OUT/B.SCR", "reserve OUT/B.SCR",
+                                      "space OUT/B.SCR", "write OUT/B.SCR", "close OUT/B.SCR"}));
   const int writes = fileSystem.calls(SysCall::write);
   fileSystem.log.clear();
   stamp(later, settings, set);
   EXPECT_EQ(fileSystem.log,
-            (std::vector<std::string>{"open OUT/A.SCR", "write OUT/A.SCR", "close OUT/A.SCR",
-                                      "open OUT/B.SCR", "write OUT/B.SCR", "close OUT/B.SCR"}));
+            (std::vector<std::string>{"open OUT/A.SCR", "length OUT/A.SCR", "write OUT/A.SCR",
+                                      "close OUT/A.SCR", "open OUT/B.SCR", "length OUT/B.SCR",
+                                      "write OUT/B.SCR", "close OUT/B.SCR"}));
   EXPECT_EQ(fileSystem.calls(SysCall::write), writes + 2);
 }
 

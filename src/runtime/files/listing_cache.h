@@ -25,7 +25,8 @@ class ListingCache : public ForwardingFileSystem {
   /// set when the listing fails.
   const std::vector<std::string>* sortedNames(const std::string& path, int& error);
 
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override;
   /// A kept listing is sorted in byte order; a failed one is never kept.
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
 

@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +30,7 @@ FileStatus fileStatusOf(const struct stat& info) {
   status.size = static_cast<std::int64_t>(info.st_size);
   status.device = static_cast<std::uint64_t>(info.st_dev);
   status.inode = static_cast<std::uint64_t>(info.st_ino);
+  status.allocated = static_cast<std::int64_t>(info.st_blocks) * 512;  // st_blocks counts 512s
   return status;
 }
 
@@ -61,8 +65,10 @@ constexpr mode_t createdFileMode = 0666;  // the umask decides, as for any new f
 
 }  // namespace
 
-SysResult<int> PosixFileSystem::open(const std::string& path, OpenAccess access, bool create) {
-  const int flags = accessFlags(access) | everyOpen | (create ? O_CREAT : 0);
+SysResult<int> PosixFileSystem::open(const std::string& path, OpenAccess access, bool create,
+                                     FinalLink link) {
+  const int flags = accessFlags(access) | everyOpen | (create ? O_CREAT : 0) |
+                    (link == FinalLink::refuse ? O_NOFOLLOW : 0);
   const int fd = ::open(path.c_str(), flags, createdFileMode);
   if (fd < 0) return {-1, errno};
   return {fd, 0};
@@ -109,6 +115,28 @@ SysResult<FileStatus> PosixFileSystem::fstat(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return {{}, errno};
   return {fileStatusOf(info), 0};
+}
+
+SysResult<FileSpace> PosixFileSystem::space(int fd) {
+  struct statfs info {};
+  if (::fstatfs(fd, &info) != 0) return {{}, errno};
+  FileSpace space;
+  // These file systems put every overwrite in new blocks, so fallocate reserves nothing
+  // for a rewrite of extents already allocated.
+  constexpr std::array<decltype(info.f_type), 3> copyOnWrite = {
+      0x9123683E,  // btrfs
+      0xCA451A4E,  // bcachefs
+      0x2FC12FC1,  // zfs
+  };
+  space.copiesOnWrite = std::ranges::find(copyOnWrite, info.f_type) != copyOnWrite.end();
+  // Root may take the blocks kept back for it.
+  const auto blocks = ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
+  space.freeBytes = static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(info.f_bsize);
+  return {space, 0};
+}
+
+bool PosixFileSystem::privileged() {
+  return ::geteuid() == 0;
 }
 
 int PosixFileSystem::truncate(int fd, std::int64_t length) {
