@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,65 @@ TEST_F(StampingLimits, RealFullDiskFailsASparseCopyWithoutTouchingIt) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == cannotMount) GTEST_SKIP() << "no small tmpfs can be mounted here";
   EXPECT_EQ(WEXITSTATUS(status), error::diskFull) << "201: the copy was changed";
+}
+
+/// In a child process with its own small tmpfs at SMALL: what `body` returns, or
+/// cannotMount where no tmpfs can be mounted.
+constexpr int cannotMount = 200;
+int onSmallTmpfs(const char* options, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("bbstime-test", "SMALL", "tmpfs", 0, options) != 0) {
+      ::_exit(cannotMount);
+    }
+    ::_exit(body());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(StampingLimits, ACopyMadeAnewWhileRunningIsReservedAgain) {
+  const ByteString big = spreadPlaceholders(maxTemplateBytes, 20);
+  dir.write("BIG.SCR", big);
+  std::filesystem::create_directory(dir / "SMALL");
+  const Settings bigSettings = settingsFor("SMALL/", {"BIG.SCR"});
+  TemplateSet bigSet = load(bigSettings);
+  constexpr int copyChanged = 201;
+  const int got = onSmallTmpfs("size=64k", [&] {
+    dir.write("SMALL/BIG.SCR", ByteString(maxTemplateBytes, 'o'));
+    if (raisedCode([&] { stamp(pm, bigSettings, bigSet); }) != 0) return cannotMount;
+    // Deleted and made anew, sparse, with room left for half of it.
+    std::filesystem::remove(dir / "SMALL/BIG.SCR");
+    const int copy = ::open("SMALL/BIG.SCR", O_CREAT | O_RDWR, 0644);
+    if (copy < 0 || ::ftruncate(copy, maxTemplateBytes) != 0) return cannotMount;
+    ::close(copy);
+    const ByteString block(48 * 1024, 'f');
+    dir.write("SMALL/FILL", block);
+    const int code = raisedCode([&] { stamp(later, bigSettings, bigSet); });
+    return dir.read("SMALL/BIG.SCR") == std::string(maxTemplateBytes, '\0') ? code : copyChanged;
+  });
+  if (got == cannotMount) GTEST_SKIP() << "no small tmpfs can be mounted here";
+  EXPECT_EQ(got, error::diskFull) << "201: the copy was changed";
+}
+
+TEST_F(StampingLimits, ACreationOnAFullDiskIs61) {
+  std::filesystem::create_directory(dir / "SMALL");
+  // The folder and FILL take both inodes: none is left for a new file.
+  for (const char* options : {"size=64k,nr_inodes=2"}) {
+    SCOPED_TRACE(options);
+    const int got = onSmallTmpfs(options, [&] {
+      dir.write("SMALL/FILL", ByteString(4096, 'f'));
+      return raisedCode([&] {
+        files.openFile("SMALL/NEW.SCR", FileMode::Binary, primaryNumber, screenRecordLength);
+        files.writeBytes(primaryNumber, "x");
+      });
+    });
+    if (got == cannotMount) GTEST_SKIP() << "no small tmpfs can be mounted here";
+    EXPECT_EQ(got, error::diskFull);
+  }
 }
 
 TEST_F(StampingLimits, DeviceThatCannotReserveStillTakesTheWrite) {
