@@ -12,9 +12,8 @@ namespace {
 /// for a copy that is another file than the one reserved last (deleted and made anew) or
 /// that lost blocks (made sparse). Where every rewrite takes new blocks, the free space
 /// must hold the whole copy each time.
-void reserveCopy(FileService& files, Template& item, const FileStatus& status,
-                 std::int64_t length) {
-  const FileIdentity copy = identityOf(status);
+void reserveCopy(FileService& files, Template& item, const FileIdentity& copy,
+                 const FileStatus& status, std::int64_t length) {
   if (copy != item.reservedCopy || status.allocated < length) {
     files.reserveBlocks(primaryNumber, length);
     item.reservedCopy = copy;
@@ -40,9 +39,11 @@ std::size_t stampAll(const ByteString& timeText, const Settings& settings, Templ
     files.openCopy(path, primaryNumber);
     // What was opened, not what a name led to before: the copy may have been replaced.
     const FileStatus status = files.fileStatus(primaryNumber);
-    refuseTemplateFile(templates, path, status);
+    const FileIdentity copy = identityOf(status);
+    // The templates' files are those of the load; the file reserved last passed this.
+    if (copy != item.reservedCopy) refuseTemplateFile(templates, path, status);
     files.requireWithinLimit(primaryNumber, length, sizeLimit);
-    if (status.kind == FileStatus::Kind::regular) reserveCopy(files, item, status, length);
+    if (copy.known) reserveCopy(files, item, copy, status, length);
     files.writeFromStart(primaryNumber, item.content);
     files.closeFile(primaryNumber);
   }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -112,9 +113,23 @@ SysResult<std::int64_t> PosixFileSystem::seek(int fd, std::int64_t offset, SeekF
 }
 
 SysResult<FileStatus> PosixFileSystem::fstat(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return {{}, errno};
-  return {fileStatusOf(info), 0};
+  // No time stamps asked: a stamp read makes the kernel keep the next write's to the
+  // nanosecond, which costs that write an inode update each time.
+  struct statx info {};
+  constexpr unsigned int wanted = STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BLOCKS;
+  if (::statx(fd, "", AT_EMPTY_PATH, wanted, &info) != 0) {
+    if (errno != ENOSYS) return {{}, errno};
+    struct stat old {};
+    if (::fstat(fd, &old) != 0) return {{}, errno};
+    return {fileStatusOf(old), 0};
+  }
+  struct stat asStat {};
+  asStat.st_mode = info.stx_mode;
+  asStat.st_size = static_cast<off_t>(info.stx_size);
+  asStat.st_ino = static_cast<ino_t>(info.stx_ino);
+  asStat.st_dev = makedev(info.stx_dev_major, info.stx_dev_minor);
+  asStat.st_blocks = static_cast<blkcnt_t>(info.stx_blocks);
+  return {fileStatusOf(asStat), 0};
 }
 
 SysResult<FileSpace> PosixFileSystem::space(int fd) {
