@@ -71,9 +71,11 @@ struct Outcome {
 
 /// The program over the seeded set: 02:35 PM is stamped first, 02:36 PM next, and Alt-X
 /// comes once the second stamping shows (or after many passes, should it never show).
-Outcome run(const std::function<void(FaultyFileSystem&)>& arrange) {
+Outcome run(const std::function<void(FaultyFileSystem&)>& arrange, bool copyOnWrite) {
   MemoryFileSystem memory;
   seed(memory);
+  // Then every update asks the free space as well.
+  if (copyOnWrite) memory.setSpace(FileSpace{true, std::int64_t{1} << 40});
   FaultyFileSystem faulty(memory);
   arrange(faulty);
   TestConsole t;
@@ -180,8 +182,8 @@ bool followsSchedule(const std::vector<std::string>& written) {
   return false;
 }
 
-TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
-  const Outcome clean = run([](FaultyFileSystem&) {});
+void sweepEveryCall(bool copyOnWrite) {
+  const Outcome clean = run([](FaultyFileSystem&) {}, copyOnWrite);
   ASSERT_EQ(clean.status, 0);
   const std::map<std::string, std::string> originals = {
       {"TIME.INI", timeIni}, {"A.SCR", templateA}, {"B.SCR", templateB}, {"C.SCR", ""}};
@@ -200,15 +202,17 @@ TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
     for (int k = 1; k <= callCount; ++k) {
       const SysCall call = clean.calls[k - 1];
       if (fault.errnum == 0 && call != SysCall::write) continue;
-      const Outcome got = run([&](FaultyFileSystem& fs) {
-        if (fault.errnum != 0) {
-          fs.failAnyCall(k, fault.errnum, fault.times);
-          return;
-        }
-        int writes = 0;
-        for (int i = 0; i < k; ++i) writes += clean.calls[i] == SysCall::write ? 1 : 0;
-        fs.shortWrite(writes, 7);
-      });
+      const Outcome got = run(
+          [&](FaultyFileSystem& fs) {
+            if (fault.errnum != 0) {
+              fs.failAnyCall(k, fault.errnum, fault.times);
+              return;
+            }
+            int writes = 0;
+            for (int i = 0; i < k; ++i) writes += clean.calls[i] == SysCall::write ? 1 : 0;
+            fs.shortWrite(writes, 7);
+          },
+          copyOnWrite);
       ++runs;
       SCOPED_TRACE(std::string(fault.name) + " on call " + std::to_string(k) + " (" +
                    callName(call) + ")");
@@ -271,8 +275,17 @@ TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
       if (!ok) ++failures;
     }
   }
-  std::cout << "fault sweep: " << callCount << " calls in the clean run, " << runs
-            << " runs with a fault, " << failures << " failed\n";
+  std::cout << "fault sweep" << (copyOnWrite ? " (copying on write)" : "") << ": " << callCount
+            << " calls in the clean run, " << runs << " runs with a fault, " << failures
+            << " failed\n";
+}
+
+TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
+  sweepEveryCall(false);
+}
+
+TEST(FaultSweep, EveryFailingCallEndsCleanlyOnAFileSystemThatCopiesOnWrite) {
+  sweepEveryCall(true);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,12 @@ class LoggingFileSystem : public FaultyFileSystem {
   }
   SysResult<FileSpace> space(int fd) override {
     note("space " + pathOf_[fd]);
+    if (spaceAnswer) return {*spaceAnswer, 0};
     return FaultyFileSystem::space(fd);
   }
+
+  /// What every space call answers, in place of the real file system's, when set.
+  std::optional<FileSpace> spaceAnswer;
   int close(int fd) override {
     note("close " + pathOf_[fd]);
     pathOf_.erase(fd);
