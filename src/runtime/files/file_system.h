@@ -32,7 +32,8 @@ struct FileStatus {
 
 /// What the file system under an open file can promise a rewrite of it.
 struct FileSpace {
-  /// Every overwrite takes new blocks, so allocated blocks promise nothing.
+  /// An overwrite takes new blocks (the file system copies on write, or the file shares
+  /// its blocks with another), so allocated blocks promise nothing.
   bool copiesOnWrite = false;
   /// Bytes this process may still take.
   std::int64_t freeBytes = 0;
@@ -70,7 +71,7 @@ class FileSystem {
   /// lseek(2); the new position.
   virtual SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) = 0;
   virtual SysResult<FileStatus> fstat(int fd) = 0;
-  /// fstatfs(2) of an open file's file system.
+  /// fstatfs(2) of an open file's file system, and whether the file shares blocks (FIEMAP).
   virtual SysResult<FileSpace> space(int fd) = 0;
   /// Whether the process runs as root, whom no file's permissions bound.
   virtual bool privileged() = 0;

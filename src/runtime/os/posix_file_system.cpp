@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -132,6 +135,28 @@ SysResult<FileStatus> PosixFileSystem::fstat(int fd) {
   return {fileStatusOf(asStat), 0};
 }
 
+namespace {
+
+/// Whether some of the file's blocks are shared with another file (a reflinked copy): a
+/// write there takes new blocks, which fallocate did not reserve. No answer is no.
+bool sharesExtents(int fd) {
+  constexpr std::size_t extentsAsked = 32;  // a screen of 32000 bytes has a few at most
+  alignas(struct fiemap)
+      std::array<char, sizeof(struct fiemap) + extentsAsked * sizeof(struct fiemap_extent)>
+          room{};
+  auto* map = reinterpret_cast<struct fiemap*>(room.data());
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_extent_count = extentsAsked;
+  if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) return false;
+  const std::size_t found = std::min<std::size_t>(map->fm_mapped_extents, extentsAsked);
+  for (std::size_t i = 0; i < found; ++i) {
+    if ((map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 SysResult<FileSpace> PosixFileSystem::space(int fd) {
   struct statfs info {};
   if (::fstatfs(fd, &info) != 0) return {{}, errno};
@@ -143,7 +168,8 @@ SysResult<FileSpace> PosixFileSystem::space(int fd) {
       0xCA451A4E,  // bcachefs
       0x2FC12FC1,  // zfs
   };
-  space.copiesOnWrite = std::ranges::find(copyOnWrite, info.f_type) != copyOnWrite.end();
+  space.copiesOnWrite =
+      std::ranges::find(copyOnWrite, info.f_type) != copyOnWrite.end() || sharesExtents(fd);
   // Root may take the blocks kept back for it.
   const auto blocks = ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
   space.freeBytes = static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(info.f_bsize);
