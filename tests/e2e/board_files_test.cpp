@@ -96,6 +96,44 @@ TEST(BoardFiles, AsRootACopyThatIsASymbolicLinkIsRefusedAndItsTargetUntouched) {
   umount2((scratch.path() / "SYSTEM").c_str(), MNT_DETACH);
 }
 
+TEST(BoardFiles, AsAnotherUserACopyThatIsASymbolicLinkIsFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  TempDir scratch;
+  scratch.write("TIME.INI", timeIni("STAMPED\\", "Standard", "One", {"WELCOME.SCR"}));
+  scratch.write("WELCOME.SCR", welcome);
+  scratch.write("LOGIN.SCR", "");
+  scratch.write("ELSEWHERE/WELCOME.SCR", welcome);
+  std::filesystem::create_directory(scratch.path() / "STAMPED");
+  std::filesystem::create_symlink(scratch.path() / "ELSEWHERE/WELCOME.SCR",
+                                  scratch.path() / "STAMPED/WELCOME.SCR");
+  // The user's own rights bound where the link may lead: the target is the user's.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chown(scratch.path().c_str(), 65534, 65534), 0);
+  // A copy of the program, in case the build tree is closed to other users.
+  TempDir bin;
+  std::filesystem::copy_file(programPath(), bin.path() / "bbstime");
+  std::filesystem::permissions(bin.path(), std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+  Launch l;
+  l.argv = {"/usr/bin/setpriv",
+            "--reuid=65534",
+            "--regid=65534",
+            "--clear-groups",
+            "--",
+            (bin.path() / "bbstime").string(),
+            "--once"};
+  l.workDir = scratch.path();
+  PipeSession s(l);
+  const ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << s.errors();
+  const auto target = scratch.read("ELSEWHERE/WELCOME.SCR");
+  ASSERT_TRUE(target.has_value());
+  EXPECT_EQ(target->size(), welcome.size());
+  EXPECT_EQ(target->find("00:00 XX"), std::string::npos) << *target;
+}
+
 /// A TIME.INI with `commas` empty items after its header: a start-up that takes long.
 void hugeIni(const TempDir& scratch, std::size_t commas) {
   std::ofstream out(scratch.path() / "TIME.INI", std::ios::binary);
