@@ -18,6 +18,7 @@
 #include "runtime/os/board_lock.h"
 #include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/process.h"
 #include "runtime/os/standard_error.h"
 #include "runtime/shown.h"
 #include "screens/templates.h"
@@ -163,19 +164,23 @@ std::string boardLockLine(BoardLockState state) {
   return "board: whether another bbstime is stamping it cannot be told\n";
 }
 
-/// What a check found of the start-up set so far: each template with its file and copy.
-void printSet(std::ostream& out, FileSystem& fileSystem, const DriveMap& drives,
-              const StartUpSet& set) {
-  if (set.reached == StartUpStep::none) return;
+const char* const stoppedLine = "verdict: none, the check was stopped by a signal\n";
+
+/// What a check found of the start-up set so far: each template with its file and copy;
+/// false when a stop was asked for on the way.
+bool printSet(std::ostream& out, FileSystem& fileSystem, const DriveMap& drives,
+              const StartUpSet& set, const StopRequest& stop) {
+  if (set.reached == StartUpStep::none) return true;
   const Settings& settings = set.settings;
   out << "TIME.INI: "
       << counted(static_cast<long long>(settings.templateNames.size()), "template", "templates")
       << ", copies at \"" << shown(settings.outputPrefix) << "\" + name, time format "
       << shown(settings.timeFormat) << ", interval " << shown(settings.interval) << '\n';
-  if (set.reached == StartUpStep::settingsRead) return;
+  if (set.reached == StartUpStep::settingsRead) return true;
   std::vector<Entry> entries;
   entries.reserve(set.templates.size());
   for (const Template& item : set.templates) {
+    if (stop.asked()) return false;
     Entry entry{&item, stampedPath(settings.outputPrefix, item), {}, {}};
     entry.templateFile = lookUp(fileSystem, drives, item.name);
     entry.copy = lookUp(fileSystem, drives, entry.copyPath);
@@ -183,6 +188,7 @@ void printSet(std::ostream& out, FileSystem& fileSystem, const DriveMap& drives,
     entries.push_back(std::move(entry));
   }
   printWarnings(out, entries);
+  return true;
 }
 
 /// The verdict line of a start that ran to its end or to a length mismatch, and the log
@@ -213,17 +219,26 @@ void printFailure(std::ostream& out, const RaisedError& raised, bool loginExists
 
 }  // namespace
 
-int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out, Diagnostics* log) {
+int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out, Diagnostics* log,
+             const StopRequest& stop) {
   DryRunFileSystem dryRun(fileSystem);
   FileService files(dryRun, drives);
   const bool loginExists = lookUp(fileSystem, drives, "LOGIN.SCR").exists;
   StartUpSet set;
   std::optional<RaisedError> failure;
-  const int status = runCaught([&] { runStartUp(files, set); },
-                               [&](const RaisedError& raised) { failure = raised; });
-  printSet(out, fileSystem, drives, set);
+  bool finished = false;
+  const int status = runCaught(
+      [&] {
+        runStartUp(files, set, {}, stop);
+        finished = true;
+      },
+      [&](const RaisedError& raised) { failure = raised; });
+  const bool stopped = (!finished && !failure) || !printSet(out, fileSystem, drives, set, stop);
   int verdict = status;
-  if (failure) {
+  if (stopped) {
+    out << stoppedLine;
+    verdict = exitStatus::normal;
+  } else if (failure) {
     printFailure(out, *failure, loginExists, log);
   } else {
     verdict = printVerdict(out, set, loginExists, log);
@@ -241,7 +256,7 @@ int runCheck() {
   EnvironmentDrives drives;
   StandardErrorLog log;
   std::cout << boardLockLine(boardLockState());
-  return runCheck(fileSystem, drives, std::cout, &log.diagnostics());
+  return runCheck(fileSystem, drives, std::cout, &log.diagnostics(), StopRequest{&stopRequested});
 }
 
 }  // namespace bbstime

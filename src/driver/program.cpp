@@ -44,8 +44,9 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
   state.firstPass = 1;
   console.clearScreen();
   StartUpSet set;
-  runStartUp(services.files, set,
-             [&](const StartUpSet& agreed) { drawStatusScreen(console, agreed.settings); });
+  runStartUp(
+      services.files, set,
+      [&](const StartUpSet& agreed) { drawStatusScreen(console, agreed.settings); }, services.stop);
   state.settings = std::move(set.settings);
   state.templates = std::move(set.templates);
   if (!set.mismatch) return;
@@ -187,12 +188,14 @@ int runProgram(RunMode mode) {
     Console console(view, keys);
     FdSink standardOutput(standardOutputFd);
     Services services{console, clock, files, &log.diagnostics(), &standardOutput};
+    services.stop.requested = &stopRequested;
     return runProgram(services, mode);
   }
   SystemTerminal terminal;
   Console console(terminal.view(), terminal.keys());
   StampTrace trace;
   Services services{console, clock, files, &log.diagnostics()};
+  services.stop.requested = &stopRequested;
   if (trace.enabled()) services.stampTrace = &trace;
   const int status = runProgram(services, mode);
   terminal.handBack();

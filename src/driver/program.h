@@ -14,6 +14,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/files/file_service.h"
 #include "runtime/output_sink.h"
+#include "runtime/stop_request.h"
 
 namespace bbstime {
 
@@ -30,6 +31,8 @@ struct Services {
   OutputSink* reportOutput = nullptr;
   /// Told of each stamping of the clock loop (a benchmark's switch); none when null.
   StampTrace* stampTrace = nullptr;
+  /// Whether a termination signal asks the end, for the long steps of start-up.
+  StopRequest stop = {};
 };
 
 /// Runs `body`, the one place a raised error or the normal end is caught (by runProgram

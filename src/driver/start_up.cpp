@@ -5,14 +5,16 @@
 namespace bbstime {
 
 void runStartUp(FileService& files, StartUpSet& set,
-                const std::function<void(const StartUpSet&)>& lengthsAgree) {
+                const std::function<void(const StartUpSet&)>& lengthsAgree,
+                const StopRequest& stop) {
   // Every listed name is looked up in the same folders: one listing of each serves all.
   const KeptListings keptListings(files);
-  set.settings = readSettings(files);
+  set.settings = readSettings(files, stop);
   set.reached = StartUpStep::settingsRead;
-  set.templates = loadTemplates(files, set.settings);
+  set.templates = loadTemplates(files, set.settings, stop);
   set.reached = StartUpStep::templatesLoaded;
   SizeMismatch mismatch;
+  stop.endIfRequested();
   if (checkSizes(files, set.settings, set.templates, &mismatch) != 0) set.mismatch = mismatch;
   set.reached = StartUpStep::lengthsChecked;
   if (set.mismatch) return;

@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "runtime/files/file_service.h"
+#include "runtime/stop_request.h"
 #include "screens/templates.h"
 
 namespace bbstime {
@@ -27,7 +28,9 @@ struct StartUpSet {
 /// Runs the sequence into `set`, which keeps what the steps before a failure found.
 /// `lengthsAgree`, when given, is called once the lengths agree and before LOGIN.SCR is
 /// probed (a run draws its status screen there). Directory listings are kept meanwhile.
+/// `stop` is looked at between the items of TIME.INI and between templates.
 void runStartUp(FileService& files, StartUpSet& set,
-                const std::function<void(const StartUpSet&)>& lengthsAgree = {});
+                const std::function<void(const StartUpSet&)>& lengthsAgree = {},
+                const StopRequest& stop = {});
 
 }  // namespace bbstime

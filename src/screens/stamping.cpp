@@ -8,6 +8,25 @@
 
 namespace bbstime {
 
+namespace {
+
+/// Once the blocks are allocated, overwriting them cannot find the disk full: asked again
+/// for a copy that is another file than the one reserved last (deleted and made anew) or
+/// that lost blocks (made sparse). Where every rewrite takes new blocks, the free space
+/// must hold the whole copy each time.
+void reserveCopy(FileService& files, Template& item, const FileIdentity& copy,
+                 const FileStatus& status, std::int64_t length) {
+  if (copy != item.reservedCopy || status.allocated < length) {
+    files.reserveBlocks(primaryNumber, length);
+    item.reservedCopy = copy;
+    item.copyCopiesOnWrite = files.requireRewriteSpace(primaryNumber, length);
+  } else if (item.copyCopiesOnWrite) {
+    files.requireRewriteSpace(primaryNumber, length);
+  }
+}
+
+}  // namespace
+
 std::size_t stampAll(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
                      FileService& files) {
   // The slots are the placeholder's width; the time formatter makes no other length.
@@ -18,13 +37,14 @@ std::size_t stampAll(const ByteString& timeText, const Settings& settings, Templ
     fillSlots(item, timeText);
     if (!item.copyPath) item.copyPath.emplace(stampedPath(settings.outputPrefix, item));
     const auto length = static_cast<std::int64_t>(item.content.size());
-    files.openFile(*item.copyPath, FileMode::Binary, primaryNumber, screenRecordLength);
+    files.openCopy(*item.copyPath, primaryNumber);
+    // What was opened, not what a name led to before: the copy may have been replaced.
+    const FileStatus status = files.fileStatus(primaryNumber);
+    const FileIdentity copy = identityOf(status);
+    // The templates' files are those of the load; the file reserved last passed this.
+    if (copy != item.reservedCopy) refuseTemplateFile(templates, item.copyPath->given(), status);
     files.requireWithinLimit(primaryNumber, length, sizeLimit);
-    // Once the blocks are allocated, overwriting them cannot find the disk full.
-    if (!item.copyReserved) {
-      files.reserveBlocks(primaryNumber, length);
-      item.copyReserved = true;
-    }
+    if (copy.known) reserveCopy(files, item, copy, status, length);
     files.writeFromStart(primaryNumber, item.content);
     files.closeFile(primaryNumber);
   }

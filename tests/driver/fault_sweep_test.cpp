@@ -83,9 +83,12 @@ struct Outcome {
 
 /// The program over the seeded set: 02:35 PM is stamped first, 02:36 PM next, and Alt-X
 /// comes once the second stamping shows (or after many passes, should it never show).
-Outcome run(const std::function<void(FaultyFileSystem&)>& arrange, bool kindsListed) {
+Outcome run(const std::function<void(FaultyFileSystem&)>& arrange, bool kindsListed,
+            bool copyOnWrite) {
   MemoryFileSystem memory;
   seed(memory);
+  // Then every update asks the free space as well.
+  if (copyOnWrite) memory.setSpace(FileSpace{true, std::int64_t{1} << 40});
   KindlessListings kindless(memory);
   FaultyFileSystem faulty(kindsListed ? static_cast<FileSystem&>(memory) : kindless);
   arrange(faulty);
@@ -135,6 +138,8 @@ const char* callName(SysCall call) {
       return "listDirectory";
     case SysCall::stat:
       return "stat";
+    case SysCall::space:
+      return "space";
     default:
       return "other";
   }
@@ -191,9 +196,9 @@ bool followsSchedule(const std::vector<std::string>& written) {
   return false;
 }
 
-void sweep(bool kindsListed) {
+void sweep(bool kindsListed, bool copyOnWrite) {
   SCOPED_TRACE(kindsListed ? "listings tell kinds" : "listings tell no kinds");
-  const Outcome clean = run([](FaultyFileSystem&) {}, kindsListed);
+  const Outcome clean = run([](FaultyFileSystem&) {}, kindsListed, copyOnWrite);
   ASSERT_EQ(clean.status, 0);
   const std::map<std::string, std::string> originals = {
       {"TIME.INI", timeIni}, {"A.SCR", templateA}, {"B.SCR", templateB}, {"C.SCR", ""}};
@@ -222,7 +227,7 @@ void sweep(bool kindsListed) {
             for (int i = 0; i < k; ++i) writes += clean.calls[i] == SysCall::write ? 1 : 0;
             fs.shortWrite(writes, 7);
           },
-          kindsListed);
+          kindsListed, copyOnWrite);
       ++runs;
       SCOPED_TRACE(std::string(fault.name) + " on call " + std::to_string(k) + " (" +
                    callName(call) + ")");
@@ -242,7 +247,9 @@ void sweep(bool kindsListed) {
       }
       // A retried signal or a continued short write changes nothing of the outcome.
       const bool absorbed =
-          fault.errnum == 0 || (fault.errnum == EOPNOTSUPP && call == SysCall::reserve) ||
+          fault.errnum == 0 ||
+          (fault.errnum == EOPNOTSUPP && (call == SysCall::reserve || call == SysCall::space)) ||
+          (fault.errnum == EINTR && call == SysCall::space) ||
           (fault.errnum == EINTR && (call == SysCall::read || call == SysCall::write ||
                                      call == SysCall::listDirectory || call == SysCall::stat));
       if (absorbed) {
@@ -284,13 +291,18 @@ void sweep(bool kindsListed) {
     }
   }
   std::cout << "fault sweep (" << (kindsListed ? "kinds listed" : "no kinds listed")
-            << "): " << callCount << " calls in the clean run, " << runs << " runs with a fault, "
-            << failures << " failed\n";
+            << (copyOnWrite ? ", copying on write" : "") << "): " << callCount
+            << " calls in the clean run, " << runs << " runs with a fault, " << failures
+            << " failed\n";
 }
 
 TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
-  sweep(true);
-  sweep(false);
+  sweep(true, false);
+  sweep(false, false);
+}
+
+TEST(FaultSweep, EveryFailingCallEndsCleanlyOnAFileSystemThatCopiesOnWrite) {
+  sweep(true, true);
 }
 
 }  // namespace

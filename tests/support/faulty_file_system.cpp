@@ -34,9 +34,10 @@ std::size_t FaultyFileSystem::cutShort(std::size_t count) const {
   return cut != shortWrites_.end() && cut->second < count ? cut->second : count;
 }
 
-SysResult<int> FaultyFileSystem::open(const std::string& path, OpenAccess access, bool create) {
+SysResult<int> FaultyFileSystem::open(const std::string& path, OpenAccess access, bool create,
+                                      FinalLink link) {
   if (const int e = injected(SysCall::open)) return {-1, e};
-  return inner().open(path, access, create);
+  return inner().open(path, access, create, link);
 }
 
 SysResult<std::size_t> FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
@@ -74,6 +75,11 @@ SysResult<std::int64_t> FaultyFileSystem::seek(int fd, std::int64_t offset, Seek
 SysResult<FileStatus> FaultyFileSystem::fstat(int fd) {
   if (const int e = injected(SysCall::fstat)) return {{}, e};
   return inner().fstat(fd);
+}
+
+SysResult<FileSpace> FaultyFileSystem::space(int fd) {
+  if (const int e = injected(SysCall::space)) return {{}, e};
+  return inner().space(fd);
 }
 
 int FaultyFileSystem::truncate(int fd, std::int64_t length) {

@@ -28,6 +28,7 @@ enum class SysCall {
   stat,
   linkStatus,
   creationRefusal,
+  space,
   count
 };
 
@@ -51,7 +52,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   /// Every call so far, in order.
   const std::vector<SysCall>& history() const { return history_; }
 
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
   /// Counted, failed and cut short as a write: both are "the nth write".
@@ -61,6 +63,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::optional<std::int64_t> fileSizeLimit() override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
+  SysResult<FileSpace> space(int fd) override;
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;

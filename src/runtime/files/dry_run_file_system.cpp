@@ -11,7 +11,8 @@ std::string nativeDirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access, bool create) {
+SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access, bool create,
+                                      FinalLink link) {
   if (create) {
     // Asked only once the file was found missing: whether the directory would take it.
     if (const int refused = inner().creationRefusal(nativeDirectoryOf(path)); refused != 0) {
@@ -22,7 +23,7 @@ SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access
     ++imaginedCreations_;
     return {handle, 0};
   }
-  const auto reading = inner().open(path, OpenAccess::readOnly, false);
+  const auto reading = inner().open(path, OpenAccess::readOnly, false, link);
   if (access == OpenAccess::readOnly) return reading;
   if (reading.ok()) {
     // An open for writing refuses a directory, which opens for reading.
@@ -35,7 +36,7 @@ SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access
   }
   // A file that may be written but not read: opened as a start opens it, and never written.
   if (access == OpenAccess::writeOnly && (reading.error == EACCES || reading.error == EPERM)) {
-    return inner().open(path, OpenAccess::writeOnly, false);
+    return inner().open(path, OpenAccess::writeOnly, false, link);
   }
   return reading;
 }
@@ -65,8 +66,13 @@ SysResult<std::int64_t> DryRunFileSystem::seek(int fd, std::int64_t offset, Seek
 }
 
 SysResult<FileStatus> DryRunFileSystem::fstat(int fd) {
-  if (imagined(fd)) return {FileStatus{FileStatus::Kind::regular, 0, 0, 0}, 0};
+  if (imagined(fd)) return {FileStatus{FileStatus::Kind::regular, 0, 0, 0, 0}, 0};
   return inner().fstat(fd);
+}
+
+SysResult<FileSpace> DryRunFileSystem::space(int fd) {
+  if (imagined(fd)) return {{}, EBADF};
+  return inner().space(fd);
 }
 
 int DryRunFileSystem::truncate(int, std::int64_t) {

@@ -28,6 +28,7 @@ struct OpenFile {
   std::size_t held = 0;
   std::size_t next = 0;
   bool exhausted = false;
+  FinalLink link = FinalLink::follow;
 
   /// Frees the slot as a fresh one would be, keeping the room its path and buffer hold for
   /// the next open; the path stays readable until then, for the report of a failed close.
@@ -45,6 +46,7 @@ struct OpenFile {
     held = 0;
     next = 0;
     exhausted = false;
+    link = FinalLink::follow;
   }
 };
 
@@ -153,13 +155,26 @@ struct OpenAttempt {
   bool creating = false;
 };
 
-OpenAttempt openOrCreate(FileSystem& fileSystem, const std::string& path, OpenAccess access) {
-  const auto opened = fileSystem.open(path, access, false);
+OpenAttempt openOrCreate(FileSystem& fileSystem, const std::string& path, OpenAccess access,
+                         FinalLink link) {
+  const auto opened = fileSystem.open(path, access, false, link);
   if (opened.ok()) return {opened.value, 0, false};
   if (opened.error != ENOENT) return {-1, opened.error, false};
-  const auto created = fileSystem.open(path, access, true);
+  const auto created = fileSystem.open(path, access, true, link);
   if (created.ok()) return {created.value, 0, true};
   return {-1, created.error, true};
+}
+
+/// An open that refused to follow a link fails with ELOOP; so does one that met too
+/// many links on the way, which is still a path not found.
+void refuseFinalLink(FileSystem& fileSystem, const OpenFile& entry, const std::string& target,
+                     int errnum, SourceLocation where) {
+  if (entry.link != FinalLink::refuse || errnum != ELOOP) return;
+  const auto status = fileSystem.linkStatus(target);
+  if (status.ok() && status.value.kind == FileStatus::Kind::symbolicLink) {
+    raiseOn(error::accessRefused, entry.path,
+            "is a symbolic link, which a copy may not be when running as root", where);
+  }
 }
 
 /// Binary: read-write, else write-only, else read-only; a missing file is created.
@@ -170,7 +185,7 @@ void openBinary(FileSystem& fileSystem, OpenFile& entry, const std::string& targ
   for (const OpenAccess access :
        {OpenAccess::readWrite, OpenAccess::writeOnly, OpenAccess::readOnly}) {
     if (access == OpenAccess::readWrite && !tryReadWrite) continue;
-    attempt = openOrCreate(fileSystem, target, access);
+    attempt = openOrCreate(fileSystem, target, access, entry.link);
     if (attempt.error == 0) {
       entry.handle = attempt.handle;
       entry.access = access;
@@ -181,7 +196,10 @@ void openBinary(FileSystem& fileSystem, OpenFile& entry, const std::string& targ
   if (attempt.creating && attempt.error == ENOENT) {
     raiseOn(error::pathNotFound, entry.path, missingFolder, where);
   }
-  raiseForErrno(attempt.error, entry.path, where);
+  refuseFinalLink(fileSystem, entry, target, attempt.error, where);
+  // No block or inode left for a new file is the disk full, as in a write.
+  const bool diskFull = attempt.error == ENOSPC || attempt.error == EDQUOT;
+  raiseForErrno(attempt.error, entry.path, where, attempt.creating && diskFull);
 }
 
 /// Input: read-only, and the file must exist.
@@ -241,7 +259,8 @@ FileService::FileService(FileSystem& fileSystem, const DriveMap& drives)
     : listings_(fileSystem),
       fileSystem_(listings_),
       drives_(drives),
-      table_(std::make_unique<Table>()) {}
+      table_(std::make_unique<Table>()),
+      privileged_(fileSystem.privileged()) {}
 
 FileService::~FileService() {
   for (const OpenFile& file : table_->slots) {
@@ -251,15 +270,27 @@ FileService::~FileService() {
 
 void FileService::openFile(const ByteString& path, FileMode mode, FileNumber number,
                            int recordLength, SourceLocation where) {
-  openFile(PreparedPath(path), mode, number, recordLength, where);
+  openAny(PreparedPath(path), mode, number, recordLength, FinalLink::follow, where);
 }
 
 void FileService::openFile(const PreparedPath& path, FileMode mode, FileNumber number,
                            int recordLength, SourceLocation where) {
+  openAny(path, mode, number, recordLength, FinalLink::follow, where);
+}
+
+void FileService::openCopy(const PreparedPath& path, FileNumber number, SourceLocation where) {
+  // Another user's own rights bound where a link can lead.
+  openAny(path, FileMode::Binary, number, 1, privileged_ ? FinalLink::refuse : FinalLink::follow,
+          where);
+}
+
+void FileService::openAny(const PreparedPath& path, FileMode mode, FileNumber number,
+                          int recordLength, FinalLink link, SourceLocation where) {
   if (!path.nameAllowed()) raiseOn(error::badFileName, path.given(), {}, where);
   recordLength = checkedRecordLength(mode, recordLength, path.given(), where);
   if (table_->find(number) != nullptr) raiseOn(error::numberAlreadyOpen, path.given(), {}, where);
   OpenFile& entry = table_->claim(number, path.given(), mode, recordLength, where);
+  entry.link = link;
   try {
     if (const auto& device = path.device()) {
       openDevice(entry, *device, where);
@@ -296,12 +327,13 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
   const std::string& exact = exactTarget(path, where);
   const OpenAccess firstAccess =
       entry.mode == FileMode::Binary ? OpenAccess::readWrite : OpenAccess::readOnly;
-  const auto direct = fileSystem_.open(exact, firstAccess, false);
+  const auto direct = fileSystem_.open(exact, firstAccess, false, entry.link);
   if (direct.ok()) {
     entry.handle = direct.value;
     entry.access = firstAccess;
     return;
   }
+  refuseFinalLink(fileSystem_, entry, exact, direct.error, where);
   if (direct.error != ENOENT && direct.error != ENOTDIR) {
     // The name is there as prepared; what refused it answers for read-write too.
     if (entry.mode == FileMode::Binary) {
@@ -319,7 +351,7 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
     openBinary(fileSystem_, entry, native.full(), true, where);
   } else {
     openInput(fileSystem_, entry, native,
-              fileSystem_.open(native.full(), OpenAccess::readOnly, false), where);
+              fileSystem_.open(native.full(), OpenAccess::readOnly, false, entry.link), where);
   }
 }
 
@@ -452,21 +484,43 @@ void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLo
   }
 }
 
-std::int32_t FileService::fileLength(FileNumber number, SourceLocation where) {
+bool FileService::requireRewriteSpace(FileNumber number, std::int64_t length,
+                                      SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
+  auto space = fileSystem_.space(file.handle);
+  while (space.error == EINTR) space = fileSystem_.space(file.handle);
+  if (space.error == ENOSYS || space.error == EOPNOTSUPP) return false;
+  if (!space.ok()) raiseWriteError(file, space.error, where);
+  if (!space.value.copiesOnWrite) return false;
+  if (space.value.freeBytes < length) {
+    raiseOn(error::diskFull, file.path,
+            "too little free space to rewrite it on a file system that copies on write", where);
+  }
+  return true;
+}
+
+FileStatus FileService::fileStatus(FileNumber number, SourceLocation where) {
+  OpenFile* file = table_->find(number);
+  if (file == nullptr) raiseError(error::numberNotOpen, where);
+  if (file->handle < 0) return FileStatus{FileStatus::Kind::characterDevice, 0, 0, 0, 0};
+  return noteStatus(fileSystem_, *file, where);
+}
+
+std::int64_t FileService::fileLength(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->deviceKnown && file->device) return 0;
   const FileStatus status = noteStatus(fileSystem_, *file, where);
   if (file->device) return 0;
   // A regular file's status holds its length: one call instead of three seeks.
-  if (status.kind == FileStatus::Kind::regular) return static_cast<std::int32_t>(status.size);
+  if (status.kind == FileStatus::Kind::regular) return status.size;
   const auto noted = fileSystem_.seek(file->handle, 0, SeekFrom::current);
   if (!noted.ok()) raiseForErrno(noted.error, file->path, where);
   const auto end = fileSystem_.seek(file->handle, 0, SeekFrom::end);
   if (!end.ok()) raiseForErrno(end.error, file->path, where);
   const auto back = fileSystem_.seek(file->handle, noted.value, SeekFrom::start);
   if (!back.ok()) raiseForErrno(back.error, file->path, where);
-  return static_cast<std::int32_t>(end.value);
+  return end.value;
 }
 
 std::optional<std::uint8_t> FileService::peekByte(FileNumber number, SourceLocation where) {

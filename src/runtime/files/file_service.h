@@ -42,6 +42,11 @@ class FileService {
   /// The same, for a path prepared once and opened many times.
   void openFile(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
                 SourceLocation where = SourceLocation::current());
+  /// A stamped copy's open: Binary, as openFile; but when running as root, a copy whose
+  /// own name is a symbolic link is never followed and raises 75 (the folders above it
+  /// are followed as always).
+  void openCopy(const PreparedPath& path, FileNumber number,
+                SourceLocation where = SourceLocation::current());
   /// At most `count` bytes from the current position; fewer (or none) at the end.
   ByteString readBytes(FileNumber number, int count,
                        SourceLocation where = SourceLocation::current());
@@ -67,8 +72,15 @@ class FileService {
   /// system cannot reserve blocks (a device, a pipe, no support), it does nothing.
   void reserveBlocks(FileNumber number, std::int64_t length,
                      SourceLocation where = SourceLocation::current());
+  /// Where the whole of a rewrite of `length` bytes needs new blocks (a file system that
+  /// copies on write), raises 61 when fewer bytes are free, with nothing written; the
+  /// answer is whether it does. Where the system cannot tell, it does not.
+  bool requireRewriteSpace(FileNumber number, std::int64_t length,
+                           SourceLocation where = SourceLocation::current());
   /// The length in bytes; the position is left where it was.
-  std::int32_t fileLength(FileNumber number, SourceLocation where = SourceLocation::current());
+  std::int64_t fileLength(FileNumber number, SourceLocation where = SourceLocation::current());
+  /// What the system says of the open file (fstat): its kind, length, identity and blocks.
+  FileStatus fileStatus(FileNumber number, SourceLocation where = SourceLocation::current());
   /// The next unread byte of an Input file, or nullopt when no byte is left.
   std::optional<std::uint8_t> peekByte(FileNumber number,
                                        SourceLocation where = SourceLocation::current());
@@ -108,12 +120,16 @@ class FileService {
   /// Where the path leads exactly as prepared, its drive mapped; raises 68 for a drive
   /// that is not. Valid until the next call.
   const std::string& exactTarget(const PreparedPath& path, SourceLocation where);
+  void openAny(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
+               FinalLink link, SourceLocation where);
 
   ListingCache listings_;  // every call goes through it
   FileSystem& fileSystem_;
   const DriveMap& drives_;
   std::unique_ptr<Table> table_;
   std::string driveTarget_;  // exactTarget's answer for a path that names a drive
+  /// Asked once: a copy's open as root never follows its last component.
+  bool privileged_;
 };
 
 /// Keeps `files`' listings for its own life: start-up looks the same folders up for

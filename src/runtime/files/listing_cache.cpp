@@ -43,8 +43,9 @@ void ListingCache::keepListings(bool keep) {
   if (!keep) kept_.clear();
 }
 
-SysResult<int> ListingCache::open(const std::string& path, OpenAccess access, bool create) {
-  auto opened = inner().open(path, access, create);
+SysResult<int> ListingCache::open(const std::string& path, OpenAccess access, bool create,
+                                  FinalLink link) {
+  auto opened = inner().open(path, access, create, link);
   // The file may be new: a kept listing of its directory would not hold it.
   if (create && opened.ok()) kept_.clear();
   return opened;

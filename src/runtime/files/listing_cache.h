@@ -44,7 +44,8 @@ class ListingCache : public ForwardingFileSystem {
   /// fails. Its `searchable` may be set by the caller, and is kept with it.
   SortedListing* sortedListing(const std::string& path, int& error);
 
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override;
   /// A kept listing is sorted in byte order; a failed one is never kept.
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
 
