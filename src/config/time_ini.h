@@ -6,11 +6,13 @@
 #include "runtime/byte_string.h"
 #include "runtime/errors.h"
 #include "runtime/files/file_service.h"
+#include "runtime/stop_request.h"
 
 namespace bbstime {
 
-/// Reads TIME.INI of the current directory under FileNumber 1.
-Settings readSettings(FileService& files);
+/// Reads TIME.INI of the current directory under FileNumber 1. `stop`, looked at between
+/// items, ends the program normally once a termination signal asks it.
+Settings readSettings(FileService& files, const StopRequest& stop = {});
 /// The next item of an Input file; raises 62 when none is left.
 ByteString readItem(FileService& files, FileNumber number,
                     SourceLocation where = SourceLocation::current());

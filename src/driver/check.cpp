@@ -19,6 +19,7 @@
 #include "runtime/os/board_lock.h"
 #include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/process.h"
 #include "runtime/os/standard_error.h"
 #include "runtime/shown.h"
 #include "screens/templates.h"
@@ -164,10 +165,13 @@ std::string boardLockLine(BoardLockState state) {
   return "board: whether another bbstime is stamping it cannot be told\n";
 }
 
+const char* const stoppedLine = "verdict: none, the check was stopped by a signal\n";
+
 /// What a check found of the start-up set so far: each template with its file and copy,
-/// and each name that matched no plain file.
-void printSet(std::ostream& out, FileService& files, const StartUpSet& set) {
-  if (set.reached == StartUpStep::none) return;
+/// and each name that matched no plain file; false when a stop was asked for on the way.
+bool printSet(std::ostream& out, FileService& files, const StartUpSet& set,
+              const StopRequest& stop) {
+  if (set.reached == StartUpStep::none) return true;
   FileSystem& fileSystem = files.fileSystem();
   const DriveMap& drives = files.drives();
   const Settings& settings = set.settings;
@@ -178,10 +182,11 @@ void printSet(std::ostream& out, FileService& files, const StartUpSet& set) {
   for (const SkippedName& skipped : settings.skippedNames) {
     out << "warning: " << shown(skippedWarning(files, skipped)) << '\n';
   }
-  if (set.reached == StartUpStep::settingsRead) return;
+  if (set.reached == StartUpStep::settingsRead) return true;
   std::vector<Entry> entries;
   entries.reserve(set.templates.size());
   for (const Template& item : set.templates) {
+    if (stop.asked()) return false;
     Entry entry{&item, stampedPath(settings.outputPrefix, item), {}, {}};
     entry.templateFile = lookUp(fileSystem, drives, item.name);
     entry.copy = lookUp(fileSystem, drives, entry.copyPath);
@@ -189,6 +194,7 @@ void printSet(std::ostream& out, FileService& files, const StartUpSet& set) {
     entries.push_back(std::move(entry));
   }
   printWarnings(out, entries);
+  return true;
 }
 
 /// The verdict line of a start that ran to its end or to a length mismatch, and the log
@@ -220,17 +226,26 @@ void printFailure(std::ostream& out, const RaisedError& raised, const StartUpSet
 
 }  // namespace
 
-int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out, Diagnostics* log) {
+int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out, Diagnostics* log,
+             const StopRequest& stop) {
   DryRunFileSystem dryRun(fileSystem);
   FileService files(dryRun, drives);
   const bool loginExists = lookUp(fileSystem, drives, "LOGIN.SCR").exists;
   StartUpSet set;
   std::optional<RaisedError> failure;
-  const int status = runCaught([&] { tryStartUp(files, set); },
-                               [&](const RaisedError& raised) { failure = raised; });
-  printSet(out, files, set);
+  bool finished = false;
+  const int status = runCaught(
+      [&] {
+        tryStartUp(files, set, stop);
+        finished = true;
+      },
+      [&](const RaisedError& raised) { failure = raised; });
+  const bool stopped = (!finished && !failure) || !printSet(out, files, set, stop);
   int verdict = status;
-  if (failure) {
+  if (stopped) {
+    out << stoppedLine;
+    verdict = exitStatus::normal;
+  } else if (failure) {
     printFailure(out, *failure, set, loginExists, log);
   } else {
     verdict = printVerdict(out, set, loginExists, log);
@@ -248,7 +263,7 @@ int runCheck() {
   EnvironmentDrives drives;
   StandardErrorLog log;
   std::cout << boardLockLine(boardLockState());
-  return runCheck(fileSystem, drives, std::cout, &log.diagnostics());
+  return runCheck(fileSystem, drives, std::cout, &log.diagnostics(), StopRequest{&stopRequested});
 }
 
 }  // namespace bbstime

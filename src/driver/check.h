@@ -8,6 +8,7 @@
 
 #include "runtime/files/drive_map.h"
 #include "runtime/files/file_system.h"
+#include "runtime/stop_request.h"
 
 namespace bbstime {
 
@@ -15,9 +16,10 @@ class Diagnostics;
 
 /// On `fileSystem`, which it only reads; lines to `out`, the log line of an error or a
 /// mismatch to `log` (when given). 0: a start would run the clock loop; 1: it would
-/// show the problem screen; otherwise the ErrorCode it would end with.
+/// show the problem screen; otherwise the ErrorCode it would end with. A stop asked for
+/// (looked at between items and templates) ends the check with 0 and no verdict.
 int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out,
-             Diagnostics* log = nullptr);
+             Diagnostics* log = nullptr, const StopRequest& stop = {});
 /// On the real file system and standard output.
 int runCheck();
 

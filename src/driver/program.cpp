@@ -55,8 +55,9 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
   state.firstPass = 1;
   console.clearScreen();
   StartUpSet set;
-  runStartUp(services.files, set,
-             [&](const StartUpSet& agreed) { drawStatusScreen(console, agreed.settings); });
+  runStartUp(
+      services.files, set,
+      [&](const StartUpSet& agreed) { drawStatusScreen(console, agreed.settings); }, services.stop);
   state.settings = std::move(set.settings);
   state.templates = std::move(set.templates);
   warnOfSkippedNames(services.log, services.files, state.settings);
@@ -224,6 +225,7 @@ int runProgram(RunMode mode) {
     FdSink standardOutput(standardOutputFd);
     Services services{console, clock, files, &log.diagnostics(), &standardOutput};
     services.serviceStatus = &notifier;
+    services.stop.requested = &stopRequested;
     return runProgram(services, mode);
   }
   SystemTerminal terminal;
@@ -231,6 +233,7 @@ int runProgram(RunMode mode) {
   StampTrace trace;
   Services services{console, clock, files, &log.diagnostics()};
   services.serviceStatus = &notifier;
+  services.stop.requested = &stopRequested;
   if (trace.enabled()) services.stampTrace = &trace;
   const int status = runProgram(services, mode);
   terminal.handBack();

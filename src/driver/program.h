@@ -15,6 +15,7 @@
 #include "runtime/files/file_service.h"
 #include "runtime/output_sink.h"
 #include "runtime/service_status.h"
+#include "runtime/stop_request.h"
 
 namespace bbstime {
 
@@ -33,6 +34,8 @@ struct Services {
   StampTrace* stampTrace = nullptr;
   /// Told of readiness, each stamping, reloads and the end; nobody when null.
   ServiceStatus* serviceStatus = nullptr;
+  /// Whether a termination signal asks the end, for the long steps of start-up.
+  StopRequest stop = {};
 };
 
 /// The service status of `services`, or one that tells nobody.

@@ -22,12 +22,15 @@ void drawScreenOf(Console& console, const ProgramState& state) {
 /// fails (a file changed between the two). `drawn` tells whether its screen was drawn.
 std::optional<ByteString> loadForReal(Services& services, StartUpSet& fresh, bool& drawn) {
   std::optional<ByteString> refusal = failureOf([&] {
-    runStartUp(services.files, fresh, [&](const StartUpSet& agreed) {
-      services.console.resetConsole();
-      services.console.clearScreen();
-      drawStatusScreen(services.console, agreed.settings);
-      drawn = true;
-    });
+    runStartUp(
+        services.files, fresh,
+        [&](const StartUpSet& agreed) {
+          services.console.resetConsole();
+          services.console.clearScreen();
+          drawStatusScreen(services.console, agreed.settings);
+          drawn = true;
+        },
+        services.stop);
   });
   // What a failed start-up left open; the clock loop holds no file between passes.
   try {
@@ -45,7 +48,7 @@ void reloadSet(ProgramState& state, Services& services) {
   status.reloading();
   services.clock.rereadZone();
   StartUpSet trial;
-  std::optional<ByteString> refusal = startUpRefusal(services.files, trial);
+  std::optional<ByteString> refusal = startUpRefusal(services.files, trial, services.stop);
   if (!refusal) {
     StartUpSet fresh;
     bool drawn = false;

@@ -10,14 +10,16 @@
 namespace bbstime {
 
 void runStartUp(FileService& files, StartUpSet& set,
-                const std::function<void(const StartUpSet&)>& lengthsAgree) {
+                const std::function<void(const StartUpSet&)>& lengthsAgree,
+                const StopRequest& stop) {
   // Every listed name is looked up in the same folders: one listing of each serves all.
   const KeptListings keptListings(files);
-  set.settings = readSettings(files);
+  set.settings = readSettings(files, stop);
   set.reached = StartUpStep::settingsRead;
-  set.templates = loadTemplates(files, set.settings);
+  set.templates = loadTemplates(files, set.settings, stop);
   set.reached = StartUpStep::templatesLoaded;
   SizeMismatch mismatch;
+  stop.endIfRequested();
   if (checkSizes(files, set.settings, set.templates, &mismatch) != 0) set.mismatch = mismatch;
   set.reached = StartUpStep::lengthsChecked;
   if (set.mismatch) return;
@@ -26,8 +28,8 @@ void runStartUp(FileService& files, StartUpSet& set,
   set.reached = StartUpStep::loginProbed;
 }
 
-void tryStartUp(FileService& dryRunFiles, StartUpSet& set) {
-  runStartUp(dryRunFiles, set);
+void tryStartUp(FileService& dryRunFiles, StartUpSet& set, const StopRequest& stop) {
+  runStartUp(dryRunFiles, set, {}, stop);
   if (set.mismatch) return;
   stampAll(placeholderText, set.settings, set.templates, dryRunFiles);
   set.reached = StartUpStep::firstStampingTried;
@@ -44,7 +46,8 @@ std::optional<ByteString> failureOf(const std::function<void()>& body) {
   return std::nullopt;
 }
 
-std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set) {
+std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set,
+                                         const StopRequest& stop) {
   DryRunFileSystem dryRun(files.fileSystem());
   FileService dryRunFiles(dryRun, files.drives());
   // Closed however the trial ends, the normal end too.
@@ -57,7 +60,7 @@ std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set) {
       }
     }
   } closer{dryRunFiles};
-  std::optional<ByteString> refusal = failureOf([&] { tryStartUp(dryRunFiles, set); });
+  std::optional<ByteString> refusal = failureOf([&] { tryStartUp(dryRunFiles, set, stop); });
   if (!refusal && set.mismatch) refusal = mismatchText(*set.mismatch);
   return refusal;
 }

@@ -24,18 +24,55 @@ std::vector<std::uint32_t> findSlots(const ByteString& content) {
 Template::Template(ByteString name, ByteString content)
     : name(std::move(name)), content(std::move(content)), slots(findSlots(this->content)) {}
 
+FileIdentity identityOf(const FileStatus& status) {
+  if (status.kind != FileStatus::Kind::regular) return {};
+  return {status.device, status.inode, true};
+}
+
+const Template* templateFileOf(const TemplateSet& templates, const FileIdentity& copy) {
+  if (!copy.known) return nullptr;
+  for (const Template& item : templates) {
+    if (item.file == copy) return &item;
+  }
+  return nullptr;
+}
+
+void refuseTemplateFile(const TemplateSet& templates, const ByteString& copyPath,
+                        const FileStatus& status) {
+  if (const Template* same = templateFileOf(templates, identityOf(status))) {
+    raiseError(error::accessRefused,
+               {copyPath, "is the same file as the template " + same->name +
+                              ", whose placeholders a stamping would overwrite"});
+  }
+}
+
 ByteString stampedPath(const ByteString& outputPrefix, const Template& item) {
   return outputPrefix + item.name;
 }
 
-TemplateSet loadTemplates(FileService& files, const Settings& settings) {
+namespace {
+
+/// A regular file's length is in its status; anything else is asked as fileLength asks.
+std::int64_t lengthOf(FileService& files, FileNumber number, const FileStatus& status) {
+  if (status.kind == FileStatus::Kind::regular) return status.size;
+  return files.fileLength(number);
+}
+
+}  // namespace
+
+TemplateSet loadTemplates(FileService& files, const Settings& settings, const StopRequest& stop) {
   TemplateSet templates;
   allocateOrRaise([&] { templates.reserve(settings.templateNames.size()); });
   for (const ByteString& name : settings.templateNames) {
+    stop.endIfRequested();
     files.openFile(name, FileMode::Binary, primaryNumber, screenRecordLength);
+    const FileStatus status = files.fileStatus(primaryNumber);
+    const std::int64_t length = lengthOf(files, primaryNumber, status);
     ByteString content = files.readBytes(primaryNumber, maxTemplateBytes);
     files.closeFile(primaryNumber);
-    templates.emplace_back(name, std::move(content));
+    Template& item = templates.emplace_back(name, std::move(content));
+    item.fileLength = length;
+    item.file = identityOf(status);
   }
   return templates;
 }
@@ -43,18 +80,15 @@ TemplateSet loadTemplates(FileService& files, const Settings& settings) {
 std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
                         SizeMismatch* found) {
   for (const Template& item : templates) {
-    // The copy is opened first so that a missing one exists, empty, even when the check fails.
-    files.openFile(stampedPath(settings.outputPrefix, item), FileMode::Binary, primaryNumber,
-                   screenRecordLength);
-    files.openFile(item.name, FileMode::Binary, templateNumber, screenRecordLength);
-    const std::int32_t copyLength = files.fileLength(primaryNumber);
-    const std::int32_t templateLength = files.fileLength(templateNumber);
+    const ByteString copyPath = stampedPath(settings.outputPrefix, item);
+    // A missing copy is created, empty, even when the check then fails.
+    files.openCopy(PreparedPath(copyPath), primaryNumber);
+    const FileStatus status = files.fileStatus(primaryNumber);
+    refuseTemplateFile(templates, copyPath, status);
+    const std::int64_t copyLength = lengthOf(files, primaryNumber, status);
     files.closeFile(primaryNumber);
-    files.closeFile(templateNumber);
-    if (copyLength != templateLength) {
-      if (found != nullptr) {
-        *found = {item.name, stampedPath(settings.outputPrefix, item), templateLength, copyLength};
-      }
+    if (copyLength != item.fileLength) {
+      if (found != nullptr) *found = {item.name, copyPath, item.fileLength, copyLength};
       return 1;
     }
   }

@@ -3,23 +3,38 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "config/settings.h"
 #include "runtime/byte_string.h"
 #include "runtime/files/file_service.h"
+#include "runtime/stop_request.h"
 
 namespace bbstime {
 
 inline constexpr int maxTemplateBytes = 32000;
 /// Passed to every open of a screen file; Binary mode ignores it.
 inline constexpr int screenRecordLength = 128;
-/// The number each screen file is opened under; checkSizes also uses templateNumber.
+/// The number each screen file is opened under; templateNumber stays free for a second one.
 inline constexpr FileNumber primaryNumber = 1;
 inline constexpr FileNumber templateNumber = 2;
 
+/// Which file a path led to when it was opened; none for what is no regular file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool known = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// The identity of a regular file's status; none (not known) for anything else.
+FileIdentity identityOf(const FileStatus& status);
+
 /// Stands for the time in a template; the stamped time text has the same length.
-inline const ByteString placeholderText = "00:00 XX";
+inline constexpr char placeholderBytes[] = "00:00 XX";
+inline constexpr std::size_t placeholderWidth = sizeof placeholderBytes - 1;
+inline const ByteString placeholderText = placeholderBytes;
 
 struct Template {
   /// Finds the placeholder slots of `content`. May throw std::bad_alloc.
@@ -32,8 +47,16 @@ struct Template {
   /// Where each placeholder of the loaded content starts: left to right, found as a
   /// replacement would (each search resumes after the last one found), so none overlap.
   std::vector<std::uint32_t> slots;
-  /// The stamped copy's blocks were allocated (or cannot be) at its first write of the run.
-  bool copyReserved = false;
+  /// The template's file as loaded: its whole length (which content may be shorter
+  /// than) and which file it was.
+  std::int64_t fileLength = 0;
+  FileIdentity file;
+  /// The copy whose blocks were last allocated for this template (or could not be), and
+  /// whether its file system copies on write, so that each rewrite needs free space.
+  FileIdentity reservedCopy;
+  bool copyCopiesOnWrite = false;
+  /// The stamped copy's path, prepared at its first stamping: a set's settings never change.
+  std::optional<PreparedPath> copyPath;
 };
 
 /// In the order of templateNames; never changes after start-up.
@@ -42,18 +65,31 @@ using TemplateSet = std::vector<Template>;
 /// outputPrefix followed directly by the template's name.
 ByteString stampedPath(const ByteString& outputPrefix, const Template& item);
 
-TemplateSet loadTemplates(FileService& files, const Settings& settings);
+/// Every listed template read, with its length and identity. `stop`, looked at
+/// between templates, ends the program normally once a termination signal asks it.
+TemplateSet loadTemplates(FileService& files, const Settings& settings,
+                          const StopRequest& stop = {});
 /// The first template whose stamped copy has another length.
 struct SizeMismatch {
   ByteString templateName;
   ByteString copyPath;
-  std::int32_t templateLength = 0;
-  std::int32_t copyLength = 0;
+  std::int64_t templateLength = 0;
+  std::int64_t copyLength = 0;
 };
 
+/// The template whose file `copy` is, or null: writing that copy would overwrite a
+/// template's placeholders for good.
+const Template* templateFileOf(const TemplateSet& templates, const FileIdentity& copy);
+/// Raises 75 (nothing written) when the open copy `number` is the file of a template; its
+/// status is `status`.
+void refuseTemplateFile(const TemplateSet& templates, const ByteString& copyPath,
+                        const FileStatus& status);
+
 /// 1 when some stamped copy differs in length from its template (the check stops
-/// there, and `found`, when given, tells which), else 0. Creates missing copies,
-/// empty, up to the first mismatch.
+/// there, and `found`, when given, tells which), else 0. Each copy is opened once (the
+/// templates' lengths are those found at their load); missing copies are created, empty,
+/// up to the first mismatch. A copy that is a template's file raises 75 in its turn,
+/// before the lengths are compared; so does, as root, a copy that is a symbolic link.
 std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
                         SizeMismatch* found = nullptr);
 /// "WELCOME.SCR is 234 bytes but its copy STAMPED\WELCOME.SCR is 230".

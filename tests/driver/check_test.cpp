@@ -1,8 +1,10 @@
 #include "driver/check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -210,8 +212,11 @@ TEST(Check, WarnsOfCopiesThatAreTemplatesSharedOrLinks) {
   dir.write("D.SCR", "at 00:00 XX");
   std::filesystem::create_symlink("A.SCR", dir / "C.SCR");
   const Outcome told = check(dir);
-  EXPECT_EQ(told.status, 0);
+  // A start refuses the first copy that is a template's file, as the check predicts.
+  EXPECT_EQ(told.status, error::accessRefused);
   for (const char* line : {
+           "verdict: a start would end with Error 75 (A.SCR: is the same file as the template "
+           "A.SCR",
            "warning: the copy A.SCR of A.SCR is the template A.SCR itself: stamping overwrites "
            "its placeholders, so they are gone at the next start\n",
            "warning: the copy C.SCR of C.SCR is the template A.SCR through a link",
@@ -220,6 +225,30 @@ TEST(Check, WarnsOfCopiesThatAreTemplatesSharedOrLinks) {
        }) {
     EXPECT_NE(told.output.find(line), std::string::npos) << line << "\n" << told.output;
   }
+}
+
+TEST(Check, CopiesSharedOrLinkedToEachOtherAreAllowedAndWarned) {
+  TempDir dir;
+  dir.write("TIME.INI", ini({"A.SCR", "B.SCR", "C.SCR"}));
+  for (const char* name : {"A.SCR", "B.SCR", "C.SCR"}) dir.write(name, "at 00:00 XX");
+  // B's copy is A's; C's copy is a hard link to A's.
+  std::filesystem::create_directories(dir / "OUT");
+  dir.write("OUT/A.SCR", "at 00:00 XX");
+  std::filesystem::create_hard_link(dir / "OUT/A.SCR", dir / "OUT/C.SCR");
+  std::filesystem::create_symlink("A.SCR", dir / "OUT/B.SCR");
+  const Outcome told = check(dir);
+  // As root a copy that is a symbolic link is refused; as another user it is followed.
+  const bool root = geteuid() == 0;
+  EXPECT_EQ(told.status, root ? error::accessRefused : 0) << told.output;
+  for (const char* line : {
+           "warning: A.SCR and B.SCR share one copy, OUT\\B.SCR",
+           "warning: A.SCR and C.SCR share one copy, OUT\\C.SCR",
+       }) {
+    EXPECT_NE(told.output.find(line), std::string::npos) << line << "\n" << told.output;
+  }
+  std::filesystem::remove(dir / "OUT/B.SCR");
+  dir.write("OUT/B.SCR", "at 00:00 XX");
+  EXPECT_EQ(check(dir).status, 0);
 }
 
 TEST(Check, NamesWithControlBytesAreShownEscaped) {

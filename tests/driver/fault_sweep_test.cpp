@@ -58,6 +58,18 @@ std::string stampedWith(std::string text, const std::string& timeText) {
   return text;
 }
 
+/// A file system whose listings say nothing of each entry's kind, as some do not: the
+/// search then asks stat of every name, and the sweep fails those calls too.
+class KindlessListings : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override {
+    auto listing = inner().listEntries(path);
+    for (ListedEntry& entry : listing.value) entry.kind = ListedKind::unknown;
+    return listing;
+  }
+};
+
 /// What one run left behind.
 struct Outcome {
   int status = -1;
@@ -71,10 +83,14 @@ struct Outcome {
 
 /// The program over the seeded set: 02:35 PM is stamped first, 02:36 PM next, and Alt-X
 /// comes once the second stamping shows (or after many passes, should it never show).
-Outcome run(const std::function<void(FaultyFileSystem&)>& arrange) {
+Outcome run(const std::function<void(FaultyFileSystem&)>& arrange, bool kindsListed,
+            bool copyOnWrite) {
   MemoryFileSystem memory;
   seed(memory);
-  FaultyFileSystem faulty(memory);
+  // Then every update asks the free space as well.
+  if (copyOnWrite) memory.setSpace(FileSpace{true, std::int64_t{1} << 40});
+  KindlessListings kindless(memory);
+  FaultyFileSystem faulty(kindsListed ? static_cast<FileSystem&>(memory) : kindless);
   arrange(faulty);
   TestConsole t;
   ScriptedClock clock({ClockReading{14, 35, 10, 0}, ClockReading{14, 36, 10, 0}});
@@ -122,6 +138,8 @@ const char* callName(SysCall call) {
       return "listDirectory";
     case SysCall::stat:
       return "stat";
+    case SysCall::space:
+      return "space";
     default:
       return "other";
   }
@@ -178,8 +196,9 @@ bool followsSchedule(const std::vector<std::string>& written) {
   return false;
 }
 
-TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
-  const Outcome clean = run([](FaultyFileSystem&) {});
+void sweep(bool kindsListed, bool copyOnWrite) {
+  SCOPED_TRACE(kindsListed ? "listings tell kinds" : "listings tell no kinds");
+  const Outcome clean = run([](FaultyFileSystem&) {}, kindsListed, copyOnWrite);
   ASSERT_EQ(clean.status, 0);
   const std::map<std::string, std::string> originals = {
       {"TIME.INI", timeIni}, {"A.SCR", templateA}, {"B.SCR", templateB}, {"C.SCR", ""}};
@@ -198,15 +217,17 @@ TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
     for (int k = 1; k <= callCount; ++k) {
       const SysCall call = clean.calls[k - 1];
       if (fault.errnum == 0 && call != SysCall::write) continue;
-      const Outcome got = run([&](FaultyFileSystem& fs) {
-        if (fault.errnum != 0) {
-          fs.failAnyCall(k, fault.errnum, fault.times);
-          return;
-        }
-        int writes = 0;
-        for (int i = 0; i < k; ++i) writes += clean.calls[i] == SysCall::write ? 1 : 0;
-        fs.shortWrite(writes, 7);
-      });
+      const Outcome got = run(
+          [&](FaultyFileSystem& fs) {
+            if (fault.errnum != 0) {
+              fs.failAnyCall(k, fault.errnum, fault.times);
+              return;
+            }
+            int writes = 0;
+            for (int i = 0; i < k; ++i) writes += clean.calls[i] == SysCall::write ? 1 : 0;
+            fs.shortWrite(writes, 7);
+          },
+          kindsListed, copyOnWrite);
       ++runs;
       SCOPED_TRACE(std::string(fault.name) + " on call " + std::to_string(k) + " (" +
                    callName(call) + ")");
@@ -226,7 +247,9 @@ TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
       }
       // A retried signal or a continued short write changes nothing of the outcome.
       const bool absorbed =
-          fault.errnum == 0 || (fault.errnum == EOPNOTSUPP && call == SysCall::reserve) ||
+          fault.errnum == 0 ||
+          (fault.errnum == EOPNOTSUPP && (call == SysCall::reserve || call == SysCall::space)) ||
+          (fault.errnum == EINTR && call == SysCall::space) ||
           (fault.errnum == EINTR && (call == SysCall::read || call == SysCall::write ||
                                      call == SysCall::listDirectory || call == SysCall::stat));
       if (absorbed) {
@@ -267,8 +290,19 @@ TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
       if (!ok) ++failures;
     }
   }
-  std::cout << "fault sweep: " << callCount << " calls in the clean run, " << runs
-            << " runs with a fault, " << failures << " failed\n";
+  std::cout << "fault sweep (" << (kindsListed ? "kinds listed" : "no kinds listed")
+            << (copyOnWrite ? ", copying on write" : "") << "): " << callCount
+            << " calls in the clean run, " << runs << " runs with a fault, " << failures
+            << " failed\n";
+}
+
+TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
+  sweep(true, false);
+  sweep(false, false);
+}
+
+TEST(FaultSweep, EveryFailingCallEndsCleanlyOnAFileSystemThatCopiesOnWrite) {
+  sweep(true, true);
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ ClockReading at(int hour, int minute, int second = 0) {
 class VanishingIni : public ForwardingFileSystem {
  public:
   VanishingIni(FileSystem& inner, int vanishAt) : ForwardingFileSystem(inner), at_(vanishAt) {}
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override {
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override {
     if (path.ends_with("TIME.INI") && ++opens_ == at_) std::filesystem::remove(path);
-    return ForwardingFileSystem::open(path, access, create);
+    return ForwardingFileSystem::open(path, access, create, link);
   }
 
  private:
@@ -200,9 +201,10 @@ TEST(Reload, TimeIniGoneBetweenTheTrialAndTheRealLoadKeepsTheOldSet) {
 class StopAtIni : public ForwardingFileSystem {
  public:
   StopAtIni(FileSystem& inner, int stopAt) : ForwardingFileSystem(inner), at_(stopAt) {}
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override {
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override {
     if (path.ends_with("TIME.INI") && ++opens_ == at_) endProgram(exitStatus::normal);
-    return ForwardingFileSystem::open(path, access, create);
+    return ForwardingFileSystem::open(path, access, create, link);
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ class LoggingFileSystem : public FaultyFileSystem {
  public:
   using FaultyFileSystem::FaultyFileSystem;
 
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override {
-    const auto opened = FaultyFileSystem::open(path, access, create);
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override {
+    const auto opened = FaultyFileSystem::open(path, access, create, link);
     if (opened.ok()) {
       pathOf_[opened.value] = path;
       note("open " + path);
@@ -53,6 +55,14 @@ class LoggingFileSystem : public FaultyFileSystem {
     note("length " + pathOf_[fd]);
     return FaultyFileSystem::fstat(fd);
   }
+  SysResult<FileSpace> space(int fd) override {
+    note("space " + pathOf_[fd]);
+    if (spaceAnswer) return {*spaceAnswer, 0};
+    return FaultyFileSystem::space(fd);
+  }
+
+  /// What every space call answers, in place of the real file system's, when set.
+  std::optional<FileSpace> spaceAnswer;
   int close(int fd) override {
     note("close " + pathOf_[fd]);
     pathOf_.erase(fd);

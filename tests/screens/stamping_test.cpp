@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,15 +131,33 @@ TEST_F(StampingTest, EmptyContentCutsTheCopyToZero) {
   EXPECT_EQ(std::filesystem::file_size(dir / "OUT/EMPTY.SCR"), 0u);
 }
 
-TEST_F(StampingTest, EmptyPrefixOverwritesTheTemplateItselfAndStillStampsFromMemory) {
-  dir.write("A.SCR", "now 00:00 XX");
-  const Settings settings = settingsFor("", {"A.SCR"});
+TEST_F(StampingTest, CopyThatBecameATemplatesFileIsRefusedWithNothingWritten) {
+  dir.write("A.SCR", "a 00:00 XX");
+  dir.write("B.SCR", "b 00:00 XX");
+  dir.write("OUT/A.SCR", "a 01:00 AM");
+  dir.write("OUT/B.SCR", "b 01:00 AM");
+  const Settings settings = settingsFor("OUT/", {"A.SCR", "B.SCR"});
   TemplateSet set = load(settings);
   ASSERT_EQ(checkSizes(files, settings, set), 0);
   stamp(pm, settings, set);
-  EXPECT_EQ(dir.read("A.SCR"), "now 02:35 PM");
-  stamp(later, settings, set);
-  EXPECT_EQ(dir.read("A.SCR"), "now 14:40   ");
+  // While running, B's copy is replaced by a link to A's template.
+  std::filesystem::remove(dir / "OUT/B.SCR");
+  std::filesystem::create_hard_link(dir / "A.SCR", dir / "OUT/B.SCR");
+  EXPECT_EQ(raisedCode([&] { stamp(later, settings, set); }), error::accessRefused);
+  EXPECT_EQ(dir.read("OUT/A.SCR"), "a 14:40   ");
+  EXPECT_EQ(dir.read("A.SCR"), "a 00:00 XX");
+  files.closeAllFiles();
+}
+
+TEST_F(StampingTest, EmptyPrefixIsRefusedBeforeAnyTemplateIsOverwritten) {
+  dir.write("A.SCR", "now 00:00 XX");
+  const Settings settings = settingsFor("", {"A.SCR"});
+  TemplateSet set = load(settings);
+  EXPECT_EQ(raisedCode([&] { checkSizes(files, settings, set); }), error::accessRefused);
+  files.closeAllFiles();
+  EXPECT_EQ(raisedCode([&] { stamp(pm, settings, set); }), error::accessRefused);
+  EXPECT_EQ(dir.read("A.SCR"), "now 00:00 XX");
+  files.closeAllFiles();
 }
 
 TEST_F(StampingTest, CountZeroOnlyDrawsTheLineAndSetsLastStamped) {
@@ -180,17 +200,20 @@ TEST_F(StampingTest, WritesTheCopiesOneAfterTheOtherAfterDrawingTheLine) {
   TemplateSet set = load(settings);
   fileSystem.log.clear();
   stamp(pm, settings, set);
-  // One positioned write per copy; the blocks are reserved at the first write of the run.
+  // One positioned write per copy, after a look at what was opened; the blocks are
+  // reserved at the first write of each copy's file.
   EXPECT_EQ(fileSystem.log,
-            (std::vector<std::string>{"open OUT/A.SCR", "reserve OUT/A.SCR", "write OUT/A.SCR",
-                                      "close OUT/A.SCR", "open OUT/B.SCR", "reserve OUT/B.SCR",
-                                      "write OUT/B.SCR", "close OUT/B.SCR"}));
+            (std::vector<std::string>{"open OUT/A.SCR", "length OUT/A.SCR", "reserve OUT/A.SCR",
+                                      "space OUT/A.SCR", "write OUT/A.SCR", "close OUT/A.SCR",
+                                      "open OUT/B.SCR", "length OUT/B.SCR", "reserve OUT/B.SCR",
+                                      "space OUT/B.SCR", "write OUT/B.SCR", "close OUT/B.SCR"}));
   const int writes = fileSystem.calls(SysCall::write);
   fileSystem.log.clear();
   stamp(later, settings, set);
   EXPECT_EQ(fileSystem.log,
-            (std::vector<std::string>{"open OUT/A.SCR", "write OUT/A.SCR", "close OUT/A.SCR",
-                                      "open OUT/B.SCR", "write OUT/B.SCR", "close OUT/B.SCR"}));
+            (std::vector<std::string>{"open OUT/A.SCR", "length OUT/A.SCR", "write OUT/A.SCR",
+                                      "close OUT/A.SCR", "open OUT/B.SCR", "length OUT/B.SCR",
+                                      "write OUT/B.SCR", "close OUT/B.SCR"}));
   EXPECT_EQ(fileSystem.calls(SysCall::write), writes + 2);
 }
 
@@ -433,6 +456,150 @@ TEST_F(StampingLimits, RealFullDiskFailsASparseCopyWithoutTouchingIt) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == cannotMount) GTEST_SKIP() << "no small tmpfs can be mounted here";
   EXPECT_EQ(WEXITSTATUS(status), error::diskFull) << "201: the copy was changed";
+}
+
+/// In a child process with its own mount namespace, and a small tmpfs at SMALL when
+/// `options` are given: what `body` returns, or cannotMount where that cannot be had.
+constexpr int cannotMount = 200;
+int onSmallTmpfs(const char* options, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        (options != nullptr && ::mount("bbstime-test", "SMALL", "tmpfs", 0, options) != 0)) {
+      ::_exit(cannotMount);
+    }
+    ::_exit(body());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(StampingLimits, ACopyMadeAnewWhileRunningIsReservedAgain) {
+  const ByteString big = spreadPlaceholders(maxTemplateBytes, 20);
+  dir.write("BIG.SCR", big);
+  std::filesystem::create_directory(dir / "SMALL");
+  const Settings bigSettings = settingsFor("SMALL/", {"BIG.SCR"});
+  TemplateSet bigSet = load(bigSettings);
+  constexpr int copyChanged = 201;
+  const int got = onSmallTmpfs("size=64k", [&] {
+    dir.write("SMALL/BIG.SCR", ByteString(maxTemplateBytes, 'o'));
+    if (raisedCode([&] { stamp(pm, bigSettings, bigSet); }) != 0) return cannotMount;
+    // Deleted and made anew, sparse, with room left for half of it.
+    std::filesystem::remove(dir / "SMALL/BIG.SCR");
+    const int copy = ::open("SMALL/BIG.SCR", O_CREAT | O_RDWR, 0644);
+    if (copy < 0 || ::ftruncate(copy, maxTemplateBytes) != 0) return cannotMount;
+    ::close(copy);
+    const ByteString block(48 * 1024, 'f');
+    dir.write("SMALL/FILL", block);
+    const int code = raisedCode([&] { stamp(later, bigSettings, bigSet); });
+    return dir.read("SMALL/BIG.SCR") == std::string(maxTemplateBytes, '\0') ? code : copyChanged;
+  });
+  if (got == cannotMount) GTEST_SKIP() << "no small tmpfs can be mounted here";
+  EXPECT_EQ(got, error::diskFull) << "201: the copy was changed";
+}
+
+TEST_F(StampingLimits, ACreationOnAFullDiskIs61) {
+  std::filesystem::create_directory(dir / "SMALL");
+  // The folder and FILL take both inodes: none is left for a new file.
+  for (const char* options : {"size=64k,nr_inodes=2"}) {
+    SCOPED_TRACE(options);
+    const int got = onSmallTmpfs(options, [&] {
+      dir.write("SMALL/FILL", ByteString(4096, 'f'));
+      return raisedCode([&] {
+        files.openFile("SMALL/NEW.SCR", FileMode::Binary, primaryNumber, screenRecordLength);
+        files.writeBytes(primaryNumber, "x");
+      });
+    });
+    if (got == cannotMount) GTEST_SKIP() << "no small tmpfs can be mounted here";
+    EXPECT_EQ(got, error::diskFull);
+  }
+}
+
+TEST_F(StampingTest, WhereEveryRewriteTakesNewBlocksTheFreeSpaceIsAskedAtEachUpdate) {
+  dir.write("A.SCR", "a 00:00 XX");
+  dir.write("OUT/A.SCR", "a 01:00 AM");
+  const Settings settings = settingsFor("OUT/", {"A.SCR"});
+  TemplateSet set = load(settings);
+  fileSystem.spaceAnswer = FileSpace{true, 10};
+  stamp(pm, settings, set);
+  EXPECT_EQ(dir.read("OUT/A.SCR"), "a 02:35 PM");
+  fileSystem.log.clear();
+  // One byte short of the whole copy: refused with nothing written.
+  fileSystem.spaceAnswer = FileSpace{true, 9};
+  EXPECT_EQ(raisedCode([&] { stamp(later, settings, set); }), error::diskFull);
+  EXPECT_EQ(dir.read("OUT/A.SCR"), "a 02:35 PM");
+  EXPECT_EQ(fileSystem.log,
+            (std::vector<std::string>{"open OUT/A.SCR", "length OUT/A.SCR", "space OUT/A.SCR"}));
+  files.closeAllFiles();
+  // Where the file system does not copy on write, the reserved blocks answer for it.
+  fileSystem.spaceAnswer = FileSpace{false, 0};
+  TemplateSet plain = load(settings);
+  stamp(pm, settings, plain);
+  fileSystem.log.clear();
+  stamp(later, settings, plain);
+  EXPECT_EQ(dir.read("OUT/A.SCR"), "a 14:40   ");
+  EXPECT_EQ(std::ranges::count(fileSystem.log, std::string("space OUT/A.SCR")), 0);
+}
+
+/// Fills the file system under `path` until it takes no more, the data on disk.
+void fillUp(const std::filesystem::path& path) {
+  const int fill = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  if (fill < 0) return;
+  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{512}}) {
+    const ByteString block(size, 'f');
+    while (::write(fill, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+    }
+  }
+  ::fsync(fill);
+  ::close(fill);
+}
+
+/// A copy on a full btrfs, which puts every overwrite in new blocks: the blocks allocated
+/// at the first update promise nothing to the second, so the free space is asked.
+TEST_F(StampingLimits, AFullCopyOnWriteDiskFailsTheCopyWithoutTouchingIt) {
+  if (::access("/usr/sbin/mkfs.btrfs", X_OK) != 0 && ::access("/sbin/mkfs.btrfs", X_OK) != 0) {
+    GTEST_SKIP() << "no mkfs.btrfs here";
+  }
+  const ByteString big = spreadPlaceholders(maxTemplateBytes, 20);
+  dir.write("BIG.SCR", big);
+  std::filesystem::create_directory(dir / "SMALL");
+  const Settings bigSettings = settingsFor("SMALL/", {"BIG.SCR"});
+  TemplateSet bigSet = load(bigSettings);
+  constexpr int copyTorn = 201;
+  const std::string image = (dir / "disk.img").string();
+  {
+    const int made = ::open(image.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(made, 0);
+    ASSERT_EQ(::ftruncate(made, 128 << 20), 0);
+    ::close(made);
+  }
+  const std::string format = "mkfs.btrfs -q -f '" + image + "' >/dev/null 2>&1";
+  if (std::system(format.c_str()) != 0) GTEST_SKIP() << "mkfs.btrfs failed";
+  const int got = onSmallTmpfs(nullptr, [&] {
+    const std::string mountIt = "mount -o loop '" + image + "' SMALL >/dev/null 2>&1";
+    if (std::system(mountIt.c_str()) != 0) return cannotMount;
+    dir.write("SMALL/BIG.SCR", ByteString(maxTemplateBytes, 'o'));
+    if (raisedCode([&] { stamp(pm, bigSettings, bigSet); }) != 0) return cannotMount;
+    const auto first = dir.read("SMALL/BIG.SCR");
+    fillUp(dir / "SMALL/FILL");
+    const int code = raisedCode([&] { stamp(later, bigSettings, bigSet); });
+    files.closeAllFiles();
+    const auto after = dir.read("SMALL/BIG.SCR");
+    ::umount2("SMALL", MNT_DETACH);
+    // Refused with the copy as it was, or written whole where room was left after all.
+    if (code == error::diskFull && after == first) return code;
+    ByteString whole = big;
+    for (std::size_t at = whole.find(placeholderText); at != ByteString::npos;
+         at = whole.find(placeholderText, at + placeholderText.size())) {
+      whole.replace(at, placeholderText.size(), later);
+    }
+    if (code == 0 && after == whole) return code;
+    return copyTorn;
+  });
+  if (got == cannotMount) GTEST_SKIP() << "no btrfs on a loop device can be mounted here";
+  EXPECT_TRUE(got == error::diskFull || got == 0) << got << " (201: the copy was torn)";
 }
 
 TEST_F(StampingLimits, DeviceThatCannotReserveStillTakesTheWrite) {

@@ -113,15 +113,15 @@ TEST_F(TemplatesTest, EachStepOpensUsesAndClosesItsFilesInOrder) {
   dir.write("OUT/B.SCR", "BB");
   const Settings settings = settingsFor("OUT/", {"A.SCR", "B.SCR"});
   const TemplateSet set = loadTemplates(files, settings);
-  EXPECT_EQ(fileSystem.log, (std::vector<std::string>{"open A.SCR", "read A.SCR", "close A.SCR",
-                                                      "open B.SCR", "read B.SCR", "close B.SCR"}));
+  EXPECT_EQ(fileSystem.log,
+            (std::vector<std::string>{"open A.SCR", "length A.SCR", "read A.SCR", "close A.SCR",
+                                      "open B.SCR", "length B.SCR", "read B.SCR", "close B.SCR"}));
   fileSystem.log.clear();
+  // Each copy is opened once; each template's length is the one its load found.
   EXPECT_EQ(checkSizes(files, settings, set), 0);
   EXPECT_EQ(fileSystem.log,
-            (std::vector<std::string>{"open OUT/A.SCR", "open A.SCR", "length OUT/A.SCR",
-                                      "length A.SCR", "close OUT/A.SCR", "close A.SCR",
-                                      "open OUT/B.SCR", "open B.SCR", "length OUT/B.SCR",
-                                      "length B.SCR", "close OUT/B.SCR", "close B.SCR"}));
+            (std::vector<std::string>{"open OUT/A.SCR", "length OUT/A.SCR", "close OUT/A.SCR",
+                                      "open OUT/B.SCR", "length OUT/B.SCR", "close OUT/B.SCR"}));
   fileSystem.log.clear();
   probeLoginFile(files);
   EXPECT_EQ(fileSystem.log,
@@ -149,13 +149,47 @@ TEST_F(TemplatesTest, WithNoCopiesCreatesThemUpToTheFirstNonEmptyTemplate) {
   EXPECT_EQ(dir.read("FULL.SCR"), "x 00:00 XX");
 }
 
-TEST_F(TemplatesTest, EmptyPrefixMakesEachTemplateItsOwnCopyAndPasses) {
+TEST_F(TemplatesTest, CopyThatIsATemplatesFileRaises75InItsTurnWithNothingWritten) {
+  // Each case: the copies' prefix, and what is linked where before the check.
+  struct Case {
+    const char* prefix;
+    const char* link;  // made a hard link to A.SCR; none when empty
+  };
+  // The empty prefix makes each template its own copy; a link makes one another's.
+  for (const Case c : {Case{"", ""}, Case{"OUT/", "OUT/A.SCR"}, Case{"OUT/", "OUT/B.SCR"}}) {
+    SCOPED_TRACE(std::string(c.prefix) + " " + c.link);
+    dir.write("A.SCR", "a 00:00 XX");
+    dir.write("B.SCR", "a 00:00 XX");
+    std::filesystem::remove_all(dir / "OUT");
+    std::filesystem::create_directory(dir / "OUT");
+    // A's own copy, of the right length, so that the check comes to B's in its turn.
+    if (std::string(c.link) == "OUT/B.SCR") dir.write("OUT/A.SCR", "a 01:00 AM");
+    if (*c.link != 0) std::filesystem::create_hard_link(dir / "A.SCR", dir / c.link);
+    const Settings settings = settingsFor(c.prefix, {"A.SCR", "B.SCR"});
+    const TemplateSet set = loadTemplates(files, settings);
+    const auto raised = raisedError([&] { checkSizes(files, settings, set); });
+    EXPECT_EQ(raised.code(), error::accessRefused);
+    EXPECT_NE(errorProblemText(raised).find("is the same file as the template A.SCR"),
+              std::string::npos)
+        << errorProblemText(raised);
+    EXPECT_EQ(dir.read("A.SCR"), "a 00:00 XX");
+    EXPECT_EQ(dir.read("B.SCR"), "a 00:00 XX");
+    files.closeAllFiles();
+  }
+}
+
+TEST_F(TemplatesTest, LengthsAreComparedWhole) {
+  // A sparse template of 4 GiB and 32000 bytes is not the length of a 32000-byte copy.
+  const std::int64_t huge = (std::int64_t{1} << 32) + 32000;
   dir.write("A.SCR", "a 00:00 XX");
-  dir.write("B.SCR", filler(33000));
-  const Settings settings = settingsFor("", {"A.SCR", "B.SCR"});
-  EXPECT_EQ(checkSizes(files, settings, loadTemplates(files, settings)), 0);
-  EXPECT_EQ(dir.read("A.SCR"), "a 00:00 XX");
-  EXPECT_EQ(dir.read("B.SCR"), filler(33000));
+  std::filesystem::resize_file(dir / "A.SCR", static_cast<std::uintmax_t>(huge));
+  dir.write("OUT/A.SCR", filler(32000));
+  const Settings settings = settingsFor("OUT/", {"A.SCR"});
+  SizeMismatch found;
+  EXPECT_EQ(checkSizes(files, settings, loadTemplates(files, settings), &found), 1);
+  EXPECT_EQ(found.templateLength, huge);
+  EXPECT_EQ(found.copyLength, 32000);
+  EXPECT_EQ(mismatchText(found), "A.SCR is 4294999296 bytes but its copy OUT/A.SCR is 32000");
 }
 
 TEST_F(TemplatesTest, CopyInMissingDirectoryRaises76) {

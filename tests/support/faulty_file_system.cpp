@@ -34,9 +34,10 @@ std::size_t FaultyFileSystem::cutShort(std::size_t count) const {
   return cut != shortWrites_.end() && cut->second < count ? cut->second : count;
 }
 
-SysResult<int> FaultyFileSystem::open(const std::string& path, OpenAccess access, bool create) {
+SysResult<int> FaultyFileSystem::open(const std::string& path, OpenAccess access, bool create,
+                                      FinalLink link) {
   if (const int e = injected(SysCall::open)) return {-1, e};
-  return inner().open(path, access, create);
+  return inner().open(path, access, create, link);
 }
 
 SysResult<std::size_t> FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
@@ -76,6 +77,11 @@ SysResult<FileStatus> FaultyFileSystem::fstat(int fd) {
   return inner().fstat(fd);
 }
 
+SysResult<FileSpace> FaultyFileSystem::space(int fd) {
+  if (const int e = injected(SysCall::space)) return {{}, e};
+  return inner().space(fd);
+}
+
 int FaultyFileSystem::truncate(int fd, std::int64_t length) {
   if (const int e = injected(SysCall::truncate)) return e;
   return inner().truncate(fd, length);
@@ -92,6 +98,11 @@ int FaultyFileSystem::close(int fd) {
 SysResult<std::vector<std::string>> FaultyFileSystem::listDirectory(const std::string& path) {
   if (const int e = injected(SysCall::listDirectory)) return {{}, e};
   return inner().listDirectory(path);
+}
+
+SysResult<std::vector<ListedEntry>> FaultyFileSystem::listEntries(const std::string& path) {
+  if (const int e = injected(SysCall::listDirectory)) return {{}, e};
+  return inner().listEntries(path);
 }
 
 SysResult<FileStatus> FaultyFileSystem::stat(const std::string& path) {

@@ -29,6 +29,7 @@ enum class SysCall {
   linkStatus,
   creationRefusal,
   writeRefusal,
+  space,
   count
 };
 
@@ -52,7 +53,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   /// Every call so far, in order.
   const std::vector<SysCall>& history() const { return history_; }
 
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
   /// Counted, failed and cut short as a write: both are "the nth write".
@@ -62,9 +64,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::optional<std::int64_t> fileSizeLimit() override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
+  SysResult<FileSpace> space(int fd) override;
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  /// Counted and failed as listDirectory: it is the same call to the system.
+  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;

@@ -135,7 +135,8 @@ std::map<std::string, std::string> MemoryFileSystem::files() const {
   return all;
 }
 
-SysResult<int> MemoryFileSystem::open(const std::string& rawPath, OpenAccess access, bool create) {
+SysResult<int> MemoryFileSystem::open(const std::string& rawPath, OpenAccess access, bool create,
+                                      FinalLink) {
   const std::string path = systemPath(rawPath);
   auto found = lookUp(path);
   if (!found.ok() && found.error == ENOENT && create) {
@@ -217,6 +218,7 @@ int MemoryFileSystem::reserve(int fd, std::int64_t length) {
   if (length <= 0) return EINVAL;
   if (open->node->kind == FileStatus::Kind::other) return ESPIPE;
   if (open->node->kind != FileStatus::Kind::regular) return ENODEV;
+  open->node->reserved = std::max(open->node->reserved, length);
   return 0;
 }
 
@@ -239,7 +241,13 @@ FileStatus MemoryFileSystem::statusOf(const Node& node) {
   // A node is one file however it is reached, as an inode is.
   status.device = 1;
   status.inode = reinterpret_cast<std::uintptr_t>(&node);
+  status.allocated = std::max(status.size, node.reserved);
   return status;
+}
+
+SysResult<FileSpace> MemoryFileSystem::space(int fd) {
+  if (descriptor(fd) == nullptr) return {{}, EBADF};
+  return {space_, 0};
 }
 
 SysResult<FileStatus> MemoryFileSystem::fstat(int fd) {
@@ -273,6 +281,22 @@ SysResult<std::vector<std::string>> MemoryFileSystem::listDirectory(const std::s
     names.push_back(it->first);
   }
   return {names, 0};
+}
+
+SysResult<std::vector<ListedEntry>> MemoryFileSystem::listEntries(const std::string& path) {
+  const auto found = lookUpFolder(path);
+  if (!found.ok()) return {{}, found.error};
+  if (!found.value->directory) return {{}, ENOTDIR};
+  std::vector<ListedEntry> entries;
+  entries.reserve(found.value->entries.size());
+  for (auto it = found.value->entries.rbegin(); it != found.value->entries.rend(); ++it) {
+    const FileStatus status = statusOf(*it->second);
+    const ListedKind kind = status.kind == FileStatus::Kind::regular     ? ListedKind::regular
+                            : status.kind == FileStatus::Kind::directory ? ListedKind::directory
+                                                                         : ListedKind::other;
+    entries.push_back({it->first, kind});
+  }
+  return {entries, 0};
 }
 
 SysResult<FileStatus> MemoryFileSystem::stat(const std::string& path) {

@@ -46,7 +46,8 @@ class MemoryFileSystem : public FileSystem, public DriveMap {
   /// The path each write or cut was made through, in order, one entry per call.
   const std::vector<std::string>& writtenPaths() const { return writtenPaths_; }
 
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
   SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
@@ -56,9 +57,17 @@ class MemoryFileSystem : public FileSystem, public DriveMap {
   std::optional<std::int64_t> fileSizeLimit() override { return fileSizeLimit_; }
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
+  /// As setSpace says; no copying on write and plenty free unless set.
+  SysResult<FileSpace> space(int fd) override;
+  bool privileged() override { return privileged_; }
+  void setSpace(FileSpace space) { space_ = space; }
+  /// Whether the process is to seem to run as root (links are never followed here).
+  void setPrivileged(bool privileged) { privileged_ = privileged; }
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  /// Each kind as Linux lists it for a local disk: never unknown, there are no links.
+  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
   /// There are no symbolic links here, so the same as stat.
   SysResult<FileStatus> linkStatus(const std::string& path) override;
@@ -73,6 +82,7 @@ class MemoryFileSystem : public FileSystem, public DriveMap {
     bool directory = false;
     FileStatus::Kind kind = FileStatus::Kind::regular;     // of a node that is no directory
     std::string data;                                      // files only
+    std::int64_t reserved = 0;                             // bytes reserve() allocated
     std::map<std::string, std::shared_ptr<Node>> entries;  // directories only
   };
   struct Descriptor {
@@ -98,6 +108,8 @@ class MemoryFileSystem : public FileSystem, public DriveMap {
   std::vector<std::string> writtenPaths_;
   std::size_t descriptorLimit_ = 1000;
   std::optional<std::int64_t> fileSizeLimit_;
+  FileSpace space_{false, std::int64_t{1} << 40};
+  bool privileged_ = false;
 };
 
 }  // namespace bbstime::testing

@@ -60,14 +60,15 @@ std::vector<std::string> answers(FileSystem& fs) {
                                                  {"A.SCR/NEW", OpenAccess::readWrite, true},
                                                  {"NEWDIR/", OpenAccess::readWrite, true},
                                                  {longName.c_str(), OpenAccess::readWrite, true}}) {
-    note(std::string("open ") + c.path, 0, fs.open(c.path, c.access, c.create).error);
+    note(std::string("open ") + c.path, 0,
+         fs.open(c.path, c.access, c.create, FinalLink::follow).error);
   }
 
   // One file through three descriptors.
-  const auto rw = fs.open("A.SCR", OpenAccess::readWrite, false);
-  const auto ro = fs.open("A.SCR", OpenAccess::readOnly, false);
-  const auto wo = fs.open("DIR/NEW.SCR", OpenAccess::writeOnly, true);
-  const auto dir = fs.open("DIR", OpenAccess::readOnly, false);
+  const auto rw = fs.open("A.SCR", OpenAccess::readWrite, false, FinalLink::follow);
+  const auto ro = fs.open("A.SCR", OpenAccess::readOnly, false, FinalLink::follow);
+  const auto wo = fs.open("DIR/NEW.SCR", OpenAccess::writeOnly, true, FinalLink::follow);
+  const auto dir = fs.open("DIR", OpenAccess::readOnly, false, FinalLink::follow);
   if (!rw.ok() || !ro.ok() || !wo.ok() || !dir.ok()) {
     ADD_FAILURE() << "an open failed";
     return out;
@@ -131,11 +132,11 @@ TEST(MemoryFileSystem, RefusesDescriptorsBeyondItsLimit) {
   MemoryFileSystem memory;
   memory.addFile("A", "");
   memory.setDescriptorLimit(2);
-  const auto first = memory.open("A", OpenAccess::readOnly, false);
-  EXPECT_TRUE(memory.open("A", OpenAccess::readOnly, false).ok());
-  EXPECT_EQ(memory.open("A", OpenAccess::readOnly, false).error, EMFILE);
+  const auto first = memory.open("A", OpenAccess::readOnly, false, FinalLink::follow);
+  EXPECT_TRUE(memory.open("A", OpenAccess::readOnly, false, FinalLink::follow).ok());
+  EXPECT_EQ(memory.open("A", OpenAccess::readOnly, false, FinalLink::follow).error, EMFILE);
   memory.close(first.value);
-  EXPECT_EQ(memory.open("A", OpenAccess::readOnly, false).value, first.value);
+  EXPECT_EQ(memory.open("A", OpenAccess::readOnly, false, FinalLink::follow).value, first.value);
 }
 
 }  // namespace

@@ -16,4 +16,15 @@ ErrorCode raisedCode(Action&& action) {
   return 0;
 }
 
+/// What `action` raises; a RaisedError with code 0 when it returns.
+template <typename Action>
+RaisedError raisedError(Action&& action) {
+  try {
+    action();
+  } catch (const RaisedError& raised) {
+    return raised;
+  }
+  return RaisedError(0, 0);
+}
+
 }  // namespace bbstime::testing

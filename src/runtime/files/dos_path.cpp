@@ -1,5 +1,6 @@
 #include "runtime/files/dos_path.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string_view>
@@ -40,35 +41,56 @@ bool forEachComponent(std::string_view text, Visit&& visit) {
   return true;
 }
 
-enum class Lookup { none, directories, all };
+/// A prepared path cut by its text alone.
+struct PathParts {
+  char drive = 0;                // the letter, upper case, when the path names a drive
+  bool fromRoot = false;         // it starts with a separator (and names no drive)
+  std::string_view directories;  // every component before the last name
+  std::string_view name;         // empty when the path ends at a directory
+  bool endsAtDirectory = false;
+};
+
+PathParts splitPath(std::string_view rest) {
+  PathParts parts;
+  if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') {
+    parts.drive = upperAscii(rest[0]);
+    rest.remove_prefix(2);
+  } else if (!rest.empty() && isDosSeparator(rest[0])) {
+    parts.fromRoot = true;
+  }
+  parts.endsAtDirectory = rest.empty() || isDosSeparator(rest.back());
+  parts.directories = rest;
+  if (!parts.endsAtDirectory) {
+    std::size_t cut = rest.size();
+    while (cut > 0 && !isDosSeparator(rest[cut - 1])) --cut;
+    parts.name = rest.substr(cut);
+    parts.directories = rest.substr(0, cut);
+  }
+  return parts;
+}
+
+enum class Lookup { directories, all };
 
 NativePath walk(FileSystem& fileSystem, const DriveMap& drives, const ByteString& prepared,
                 Lookup lookup) {
   NativePath result;
-  std::string_view rest = prepared;
-  if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') {
-    const auto root = drives.rootOf(upperAscii(rest[0]));
+  const PathParts parts = splitPath(prepared);
+  if (parts.drive != 0) {
+    const auto root = drives.rootOf(parts.drive);
     if (!root || root->empty()) {
       result.problem = PathProblem::unmappedDrive;
       return result;
     }
     result.directory = *root;
-    rest.remove_prefix(2);
-  } else if (!rest.empty() && isDosSeparator(rest[0])) {
+  } else if (parts.fromRoot) {
     result.directory.assign(1, '/');  // assigning a literal trips a false -Wrestrict
   }
-  result.endsAtDirectory = rest.empty() || isDosSeparator(rest.back());
-  std::string_view directories = rest;
-  if (!result.endsAtDirectory) {
-    std::size_t cut = rest.size();
-    while (cut > 0 && !isDosSeparator(rest[cut - 1])) --cut;
-    result.name.assign(rest.substr(cut));
-    directories = rest.substr(0, cut);
-  }
+  result.endsAtDirectory = parts.endsAtDirectory;
+  result.name.assign(parts.name);
+  const std::string_view directories = parts.directories;
 
-  // Walked in place, so that a path opened as prepared costs no allocation of pieces.
   const bool reached = forEachComponent(directories, [&](std::string_view component) {
-    if (lookup != Lookup::none && component != "." && component != "..") {
+    if (component != "." && component != "..") {
       int listError = 0;
       const auto found =
           findEntry(fileSystem, result.directory, std::string(component), &listError);
@@ -115,7 +137,19 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+bool lessIgnoringCase(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto left = static_cast<unsigned char>(upperAscii(a[i]));
+    const auto right = static_cast<unsigned char>(upperAscii(b[i]));
+    if (left != right) return left < right;
+  }
+  return a.size() < b.size();
+}
+
 std::optional<ByteString> devicePrefixOf(const ByteString& prepared) {
+  // Every prefix is four bytes and a colon.
+  if (prepared.size() < 5 || prepared[4] != ':') return std::nullopt;
   for (std::string_view prefix : devicePrefixes) {
     if (prepared.starts_with(prefix)) return ByteString(prefix);
   }
@@ -133,9 +167,28 @@ NativePath resolveDosPath(FileSystem& fileSystem, const DriveMap& drives,
   return walk(fileSystem, drives, prepared, Lookup::all);
 }
 
-NativePath exactDosPath(FileSystem& fileSystem, const DriveMap& drives,
-                        const ByteString& prepared) {
-  return walk(fileSystem, drives, prepared, Lookup::none);
+ExactPathText exactPathText(const ByteString& prepared) {
+  const PathParts parts = splitPath(prepared);
+  ExactPathText text;
+  text.drive = parts.drive;
+  NativePath& path = text.belowRoot;
+  if (parts.fromRoot) path.directory.assign(1, '/');
+  forEachComponent(parts.directories, [&](std::string_view component) {
+    path.directory = joinNative(path.directory, std::string(component));
+    return true;
+  });
+  path.name.assign(parts.name);
+  path.endsAtDirectory = parts.endsAtDirectory;
+  return text;
+}
+
+NativePath exactDosPath(const ExactPathText& text, const DriveMap& drives) {
+  NativePath result = text.belowRoot;
+  if (text.drive == 0) return result;
+  const auto root = drives.rootOf(text.drive);
+  if (!root || root->empty()) return NativePath{PathProblem::unmappedDrive, {}, {}, false};
+  result.directory = result.directory.empty() ? *root : joinNative(*root, result.directory);
+  return result;
 }
 
 NativePath locateDosPath(FileSystem& fileSystem, const DriveMap& drives,
@@ -157,15 +210,31 @@ std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& 
 }
 
 bool matchesNamePattern(const std::string& pattern, const std::string& name) {
-  if (pattern == "*.*") return true;
+  return NamePattern(pattern).matches(name);
+}
+
+NamePattern::NamePattern(const std::string& pattern)
+    : upper_(prepareDosPath(pattern)),
+      everyName_(pattern == "*.*"),
+      hasStar_(pattern.find('*') != std::string::npos) {}
+
+bool NamePattern::matches(std::string_view name) const {
+  if (everyName_) return true;
+  const std::string_view pattern = upper_;
+  if (!hasStar_) {
+    if (name.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (pattern[i] != '?' && pattern[i] != upperAscii(name[i])) return false;
+    }
+    return true;
+  }
   // Greedy match with one backtrack point: the last "*" seen.
   std::size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || upperAscii(pattern[p]) == upperAscii(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == upperAscii(name[n]))) {
       ++p;
       ++n;
     } else if (starP != std::string::npos) {

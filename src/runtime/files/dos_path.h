@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/byte_string.h"
 
@@ -20,6 +21,9 @@ bool isDosSeparator(char byte);
 
 /// ASCII letters compared without regard to case; all other bytes must be equal.
 bool equalIgnoringCase(const std::string& a, const std::string& b);
+
+/// Byte order of the two texts with a to z taken as A to Z.
+bool lessIgnoringCase(std::string_view a, std::string_view b);
 
 /// The device prefix ("NULL:", "COM1:" ...) a prepared path begins with, if any.
 std::optional<ByteString> devicePrefixOf(const ByteString& prepared);
@@ -42,9 +46,18 @@ struct NativePath {
 NativePath resolveDosPath(FileSystem& fileSystem, const DriveMap& drives,
                           const ByteString& prepared);
 
+/// What a prepared path says by its text alone: the drive it names (0 for none) and,
+/// below the drive's root, "/" or the current directory, where its exact form leads.
+struct ExactPathText {
+  char drive = 0;
+  NativePath belowRoot;  // its directory is "" when the whole path is the drive's root
+};
+
+ExactPathText exactPathText(const ByteString& prepared);
+
 /// Every component exactly as prepared, with no lookup: where an exact match, which
-/// always wins, would lead. Only the drive is mapped.
-NativePath exactDosPath(FileSystem& fileSystem, const DriveMap& drives, const ByteString& prepared);
+/// always wins, would lead. Only the drive is mapped, from `drives` as it is now.
+NativePath exactDosPath(const ExactPathText& text, const DriveMap& drives);
 
 /// Resolves the directories only; the last component is returned as prepared (for a
 /// name pattern).
@@ -60,6 +73,18 @@ std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& 
 /// Whether `name` fits `pattern` as a whole, ignoring case: "*" any run of bytes (dots
 /// too), "?" exactly one byte; "*.*" fits every name.
 bool matchesNamePattern(const std::string& pattern, const std::string& name);
+
+/// A name pattern made ready once for matching many names, as matchesNamePattern does.
+class NamePattern {
+ public:
+  explicit NamePattern(const std::string& pattern);
+  bool matches(std::string_view name) const;
+
+ private:
+  std::string upper_;  // the pattern with a to z as A to Z
+  bool everyName_ = false;
+  bool hasStar_ = false;  // without one, only names of the pattern's length fit
+};
 
 /// `directory` joined with `name` by one "/".
 std::string joinNative(const std::string& directory, const std::string& name);

@@ -11,7 +11,8 @@ std::string nativeDirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access, bool create) {
+SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access, bool create,
+                                      FinalLink link) {
   if (create) {
     // Asked only once the file was found missing: whether the directory would take it.
     if (const int refused = inner().creationRefusal(nativeDirectoryOf(path)); refused != 0) {
@@ -22,7 +23,7 @@ SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access
     ++imaginedCreations_;
     return {handle, 0};
   }
-  const auto reading = inner().open(path, OpenAccess::readOnly, false);
+  const auto reading = inner().open(path, OpenAccess::readOnly, false, link);
   if (access == OpenAccess::readOnly) return reading;
   if (reading.ok()) {
     // An open for writing refuses a directory, which opens for reading.
@@ -38,7 +39,7 @@ SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access
   }
   // A file that may be written but not read: opened as a start opens it, and never written.
   if (access == OpenAccess::writeOnly && (reading.error == EACCES || reading.error == EPERM)) {
-    const auto writing = inner().open(path, OpenAccess::writeOnly, false);
+    const auto writing = inner().open(path, OpenAccess::writeOnly, false, link);
     if (writing.ok()) writable_.insert(writing.value);
     return writing;
   }
@@ -73,8 +74,14 @@ SysResult<std::int64_t> DryRunFileSystem::seek(int fd, std::int64_t offset, Seek
 }
 
 SysResult<FileStatus> DryRunFileSystem::fstat(int fd) {
-  if (imagined(fd)) return {FileStatus{FileStatus::Kind::regular, 0, 0, 0}, 0};
+  if (imagined(fd)) return {FileStatus{FileStatus::Kind::regular, 0, 0, 0, 0}, 0};
   return inner().fstat(fd);
+}
+
+SysResult<FileSpace> DryRunFileSystem::space(int fd) {
+  // An imagined file is an empty copy of an empty template: its stamping takes no space.
+  if (imagined(fd)) return {{}, ENOSYS};
+  return inner().space(fd);
 }
 
 int DryRunFileSystem::truncate(int fd, std::int64_t) {

@@ -18,7 +18,8 @@ class DryRunFileSystem : public ForwardingFileSystem {
  public:
   explicit DryRunFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
   SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
@@ -26,6 +27,7 @@ class DryRunFileSystem : public ForwardingFileSystem {
   int reserve(int fd, std::int64_t length) override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
+  SysResult<FileSpace> space(int fd) override;
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
 

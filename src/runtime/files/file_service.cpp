@@ -28,11 +28,33 @@ struct OpenFile {
   std::size_t held = 0;
   std::size_t next = 0;
   bool exhausted = false;
+  FinalLink link = FinalLink::follow;
+
+  /// Frees the slot as a fresh one would be, keeping the room its path and buffer hold for
+  /// the next open; the path stays readable until then, for the report of a failed close.
+  void release() {
+    inUse = false;
+    openedAt = 0;
+    number = 0;
+    handle = -1;
+    mode = FileMode::Binary;
+    access = OpenAccess::readWrite;
+    recordLength = 1;
+    device = false;
+    deviceKnown = false;
+    buffer.clear();
+    held = 0;
+    next = 0;
+    exhausted = false;
+    link = FinalLink::follow;
+  }
 };
 
 namespace {
 
 constexpr int maxRecordLength = 32767;
+/// The most a text read by readBytes keeps of room it did not fill.
+constexpr std::size_t unfilledRoomKept = 4096;
 /// More than the program ever has open at once; the table is made once, so no open
 /// allocates room in it.
 constexpr std::size_t openFileSlots = 16;
@@ -64,10 +86,14 @@ SysResult<std::size_t> readOnce(FileSystem& fileSystem, int handle, char* buffer
 struct FileService::Table {
   std::vector<OpenFile> slots = std::vector<OpenFile>(openFileSlots);
   std::uint64_t opened = 0;
+  std::size_t inUse = 0;  // so that a search stops once it has seen every open file
 
   OpenFile* find(FileNumber number) {
-    for (OpenFile& file : slots) {
-      if (file.inUse && file.number == number) return &file;
+    std::size_t unseen = inUse;
+    for (auto file = slots.begin(); unseen > 0; ++file) {
+      if (!file->inUse) continue;
+      if (file->number == number) return &*file;
+      --unseen;
     }
     return nullptr;
   }
@@ -91,21 +117,16 @@ struct FileService::Table {
     slot->recordLength = recordLength;
     slot->openedAt = ++opened;
     slot->inUse = true;  // last: nothing before it can leave a half-claimed slot in use
+    ++inUse;
     return *slot;
+  }
+  void release(OpenFile& file) {
+    file.release();
+    --inUse;
   }
 };
 
 namespace {
-
-/// The path as the system will be given it; raises 64 for one no file can have. A byte
-/// 0 would end the path early on the way to the system, naming another file.
-ByteString checkedName(const ByteString& path, SourceLocation where) {
-  ByteString prepared = prepareDosPath(path);
-  if (prepared.empty() || prepared.find_first_of(ByteString("*?\0", 3)) != ByteString::npos) {
-    raiseOn(error::badFileName, path, {}, where);
-  }
-  return prepared;
-}
 
 /// Binary mode reads byte by byte; Input takes 1 to 32767, else raises 5.
 int checkedRecordLength(FileMode mode, int recordLength, const ByteString& path,
@@ -127,20 +148,6 @@ void openDevice(OpenFile& entry, const ByteString& device, SourceLocation where)
   entry.exhausted = true;
 }
 
-/// Where the path leads exactly as prepared, its drive mapped; raises 68 for a drive
-/// that is not.
-NativePath exactTarget(FileSystem& fileSystem, const DriveMap& drives, const ByteString& prepared,
-                       const ByteString& path, SourceLocation where) {
-  NativePath native = exactDosPath(fileSystem, drives, prepared);
-  if (native.problem == PathProblem::unmappedDrive) {
-    raiseOn(error::deviceUnavailable, path,
-            "drive " + prepared.substr(0, 2) + " is not mapped (BBSTIME_DRIVE_" +
-                prepared.substr(0, 1) + " is not set)",
-            where);
-  }
-  return native;
-}
-
 /// An open, and whether its failure was the creation of a missing file.
 struct OpenAttempt {
   int handle = -1;
@@ -148,13 +155,26 @@ struct OpenAttempt {
   bool creating = false;
 };
 
-OpenAttempt openOrCreate(FileSystem& fileSystem, const std::string& path, OpenAccess access) {
-  const auto opened = fileSystem.open(path, access, false);
+OpenAttempt openOrCreate(FileSystem& fileSystem, const std::string& path, OpenAccess access,
+                         FinalLink link) {
+  const auto opened = fileSystem.open(path, access, false, link);
   if (opened.ok()) return {opened.value, 0, false};
   if (opened.error != ENOENT) return {-1, opened.error, false};
-  const auto created = fileSystem.open(path, access, true);
+  const auto created = fileSystem.open(path, access, true, link);
   if (created.ok()) return {created.value, 0, true};
   return {-1, created.error, true};
+}
+
+/// An open that refused to follow a link fails with ELOOP; so does one that met too
+/// many links on the way, which is still a path not found.
+void refuseFinalLink(FileSystem& fileSystem, const OpenFile& entry, const std::string& target,
+                     int errnum, SourceLocation where) {
+  if (entry.link != FinalLink::refuse || errnum != ELOOP) return;
+  const auto status = fileSystem.linkStatus(target);
+  if (status.ok() && status.value.kind == FileStatus::Kind::symbolicLink) {
+    raiseOn(error::accessRefused, entry.path,
+            "is a symbolic link, which a copy may not be when running as root", where);
+  }
 }
 
 /// Binary: read-write, else write-only, else read-only; a missing file is created.
@@ -165,7 +185,7 @@ void openBinary(FileSystem& fileSystem, OpenFile& entry, const std::string& targ
   for (const OpenAccess access :
        {OpenAccess::readWrite, OpenAccess::writeOnly, OpenAccess::readOnly}) {
     if (access == OpenAccess::readWrite && !tryReadWrite) continue;
-    attempt = openOrCreate(fileSystem, target, access);
+    attempt = openOrCreate(fileSystem, target, access, entry.link);
     if (attempt.error == 0) {
       entry.handle = attempt.handle;
       entry.access = access;
@@ -176,7 +196,10 @@ void openBinary(FileSystem& fileSystem, OpenFile& entry, const std::string& targ
   if (attempt.creating && attempt.error == ENOENT) {
     raiseOn(error::pathNotFound, entry.path, missingFolder, where);
   }
-  raiseForErrno(attempt.error, entry.path, where);
+  refuseFinalLink(fileSystem, entry, target, attempt.error, where);
+  // No block or inode left for a new file is the disk full, as in a write.
+  const bool diskFull = attempt.error == ENOSPC || attempt.error == EDQUOT;
+  raiseForErrno(attempt.error, entry.path, where, attempt.creating && diskFull);
 }
 
 /// Input: read-only, and the file must exist.
@@ -236,7 +259,8 @@ FileService::FileService(FileSystem& fileSystem, const DriveMap& drives)
     : listings_(fileSystem),
       fileSystem_(listings_),
       drives_(drives),
-      table_(std::make_unique<Table>()) {}
+      table_(std::make_unique<Table>()),
+      privileged_(fileSystem.privileged()) {}
 
 FileService::~FileService() {
   for (const OpenFile& file : table_->slots) {
@@ -246,52 +270,88 @@ FileService::~FileService() {
 
 void FileService::openFile(const ByteString& path, FileMode mode, FileNumber number,
                            int recordLength, SourceLocation where) {
-  const ByteString prepared = checkedName(path, where);
-  recordLength = checkedRecordLength(mode, recordLength, path, where);
-  if (table_->find(number) != nullptr) raiseOn(error::numberAlreadyOpen, path, {}, where);
-  OpenFile& entry = table_->claim(number, path, mode, recordLength, where);
+  openAny(PreparedPath(path), mode, number, recordLength, FinalLink::follow, where);
+}
+
+void FileService::openFile(const PreparedPath& path, FileMode mode, FileNumber number,
+                           int recordLength, SourceLocation where) {
+  openAny(path, mode, number, recordLength, FinalLink::follow, where);
+}
+
+void FileService::openCopy(const PreparedPath& path, FileNumber number, SourceLocation where) {
+  // Another user's own rights bound where a link can lead.
+  openAny(path, FileMode::Binary, number, 1, privileged_ ? FinalLink::refuse : FinalLink::follow,
+          where);
+}
+
+void FileService::openAny(const PreparedPath& path, FileMode mode, FileNumber number,
+                          int recordLength, FinalLink link, SourceLocation where) {
+  if (!path.nameAllowed()) raiseOn(error::badFileName, path.given(), {}, where);
+  recordLength = checkedRecordLength(mode, recordLength, path.given(), where);
+  if (table_->find(number) != nullptr) raiseOn(error::numberAlreadyOpen, path.given(), {}, where);
+  OpenFile& entry = table_->claim(number, path.given(), mode, recordLength, where);
+  entry.link = link;
   try {
-    if (const auto device = devicePrefixOf(prepared)) {
+    if (const auto& device = path.device()) {
       openDevice(entry, *device, where);
     } else {
-      openNamedFile(entry, prepared, where);
+      openNamedFile(entry, path, where);
       refuseDirectory(fileSystem_, entry, where);
       if (mode == FileMode::Input) fillBuffer(fileSystem_, entry, where);
     }
   } catch (...) {
     // A failed open leaves no entry behind, and nothing of it open.
     if (entry.handle >= 0) fileSystem_.close(entry.handle);
-    entry = OpenFile{};
+    table_->release(entry);
     throw;
   }
 }
 
-void FileService::openNamedFile(OpenFile& entry, const ByteString& prepared, SourceLocation where) {
+const std::string& FileService::exactTarget(const PreparedPath& path, SourceLocation where) {
+  if (path.exact().drive == 0) return path.exactNative();
+  const NativePath native = exactDosPath(path.exact(), drives_);
+  if (native.problem == PathProblem::unmappedDrive) {
+    const ByteString& prepared = path.prepared();
+    raiseOn(error::deviceUnavailable, path.given(),
+            "drive " + prepared.substr(0, 2) + " is not mapped (BBSTIME_DRIVE_" +
+                prepared.substr(0, 1) + " is not set)",
+            where);
+  }
+  driveTarget_ = native.full();
+  return driveTarget_;
+}
+
+void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, SourceLocation where) {
   // An exact match always wins, so a path that opens as prepared needs no directory
   // listing; only a name missing in that form is looked up without regard to case.
-  NativePath native = exactTarget(fileSystem_, drives_, prepared, entry.path, where);
+  const std::string& exact = exactTarget(path, where);
   const OpenAccess firstAccess =
       entry.mode == FileMode::Binary ? OpenAccess::readWrite : OpenAccess::readOnly;
-  const auto direct = fileSystem_.open(native.full(), firstAccess, false);
+  const auto direct = fileSystem_.open(exact, firstAccess, false, entry.link);
   if (direct.ok()) {
     entry.handle = direct.value;
     entry.access = firstAccess;
     return;
   }
-  const bool missingAsPrepared = direct.error == ENOENT || direct.error == ENOTDIR;
-  if (missingAsPrepared) {
-    native = resolveDosPath(fileSystem_, drives_, prepared);
-    if (native.problem == PathProblem::missingDirectory) {
-      raiseOn(error::pathNotFound, entry.path, missingFolder, where);
+  refuseFinalLink(fileSystem_, entry, exact, direct.error, where);
+  if (direct.error != ENOENT && direct.error != ENOTDIR) {
+    // The name is there as prepared; what refused it answers for read-write too.
+    if (entry.mode == FileMode::Binary) {
+      openBinary(fileSystem_, entry, exact, false, where);
+    } else {
+      openInput(fileSystem_, entry, NativePath{}, direct, where);
     }
+    return;
+  }
+  const NativePath native = resolveDosPath(fileSystem_, drives_, path.prepared());
+  if (native.problem == PathProblem::missingDirectory) {
+    raiseOn(error::pathNotFound, entry.path, missingFolder, where);
   }
   if (entry.mode == FileMode::Binary) {
-    openBinary(fileSystem_, entry, native.full(), missingAsPrepared, where);
+    openBinary(fileSystem_, entry, native.full(), true, where);
   } else {
-    openInput(
-        fileSystem_, entry, native,
-        missingAsPrepared ? fileSystem_.open(native.full(), OpenAccess::readOnly, false) : direct,
-        where);
+    openInput(fileSystem_, entry, native,
+              fileSystem_.open(native.full(), OpenAccess::readOnly, false, entry.link), where);
   }
 }
 
@@ -300,19 +360,23 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   if (count < 0) raiseOn(error::badArgument, file->path, {}, where);
   requireTextLength(static_cast<std::size_t>(count), where);
   if (count == 0) return {};
-  // Read into scratch space first: a text sized to `count` would zero the bytes the read
-  // then overwrites, and keep that room however little the file holds.
+  // Read straight into the text: sizing it zeroes the room, which costs less than a copy.
   const auto size = static_cast<std::size_t>(count);
-  std::unique_ptr<char[]> scratch;
-  allocateOrRaise([&] { scratch = std::make_unique_for_overwrite<char[]>(size); }, where);
-  const auto got = readOnce(fileSystem_, file->handle, scratch.get(), size);
+  ByteString text;
+  allocateOrRaise([&] { text.resize(size); }, where);
+  const auto got = readOnce(fileSystem_, file->handle, text.data(), size);
   if (!got.ok()) {
     if (got.error == EBADF && file->access == OpenAccess::writeOnly) {
       raiseOn(error::accessRefused, file->path, "may be written but not read", where);
     }
     raiseForErrno(got.error, file->path, where);
   }
-  return allocateOrRaise([&] { return ByteString(scratch.get(), got.value); }, where);
+  text.resize(got.value);
+  // A short file does not keep the room it did not fill past a page; its copy is short.
+  if (size - got.value > unfilledRoomKept) {
+    allocateOrRaise([&] { text.shrink_to_fit(); }, where);
+  }
+  return text;
 }
 
 namespace {
@@ -420,21 +484,43 @@ void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLo
   }
 }
 
-std::int32_t FileService::fileLength(FileNumber number, SourceLocation where) {
+bool FileService::requireRewriteSpace(FileNumber number, std::int64_t length,
+                                      SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
+  auto space = fileSystem_.space(file.handle);
+  while (space.error == EINTR) space = fileSystem_.space(file.handle);
+  if (space.error == ENOSYS || space.error == EOPNOTSUPP) return false;
+  if (!space.ok()) raiseWriteError(file, space.error, where);
+  if (!space.value.copiesOnWrite) return false;
+  if (space.value.freeBytes < length) {
+    raiseOn(error::diskFull, file.path,
+            "too little free space to rewrite it on a file system that copies on write", where);
+  }
+  return true;
+}
+
+FileStatus FileService::fileStatus(FileNumber number, SourceLocation where) {
+  OpenFile* file = table_->find(number);
+  if (file == nullptr) raiseError(error::numberNotOpen, where);
+  if (file->handle < 0) return FileStatus{FileStatus::Kind::characterDevice, 0, 0, 0, 0};
+  return noteStatus(fileSystem_, *file, where);
+}
+
+std::int64_t FileService::fileLength(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->deviceKnown && file->device) return 0;
   const FileStatus status = noteStatus(fileSystem_, *file, where);
   if (file->device) return 0;
   // A regular file's status holds its length: one call instead of three seeks.
-  if (status.kind == FileStatus::Kind::regular) return static_cast<std::int32_t>(status.size);
+  if (status.kind == FileStatus::Kind::regular) return status.size;
   const auto noted = fileSystem_.seek(file->handle, 0, SeekFrom::current);
   if (!noted.ok()) raiseForErrno(noted.error, file->path, where);
   const auto end = fileSystem_.seek(file->handle, 0, SeekFrom::end);
   if (!end.ok()) raiseForErrno(end.error, file->path, where);
   const auto back = fileSystem_.seek(file->handle, noted.value, SeekFrom::start);
   if (!back.ok()) raiseForErrno(back.error, file->path, where);
-  return static_cast<std::int32_t>(end.value);
+  return end.value;
 }
 
 std::optional<std::uint8_t> FileService::peekByte(FileNumber number, SourceLocation where) {
@@ -454,10 +540,12 @@ void FileService::closeFile(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) return;
   const int handle = file->handle;
-  const ByteString path = std::move(file->path);
-  *file = OpenFile{};
+  // Freed before the close: a failed one leaves the number free, as Linux the descriptor.
+  table_->release(*file);
   if (handle < 0) return;
-  if (const int closed = fileSystem_.close(handle); closed != 0) raiseForErrno(closed, path, where);
+  if (const int closed = fileSystem_.close(handle); closed != 0) {
+    raiseForErrno(closed, file->path, where);
+  }
 }
 
 void FileService::closeAllFiles(SourceLocation where) {
@@ -499,6 +587,28 @@ void requireAnswer(int errnum, SourceLocation where) {
   }
 }
 
+/// No path the system takes is longer (PATH_MAX less the byte ending it).
+constexpr std::size_t longestSystemPath = 4095;
+
+/// Whether the entry is a plain file, where its listing already says as much as a stat of
+/// it would: a directory or a device is none, and a regular entry is one once a stat has
+/// shown that its folder can be searched and the path is not too long. nullopt: ask stat,
+/// as for a link, whose listing says nothing of where it leads.
+std::optional<bool> plainFileByListing(ListedKind kind, bool searchable, const std::string& path) {
+  switch (kind) {
+    case ListedKind::directory:
+    case ListedKind::other:
+      return false;
+    case ListedKind::regular:
+      if (searchable && path.size() <= longestSystemPath) return true;
+      return std::nullopt;
+    case ListedKind::unknown:
+    case ListedKind::symbolicLink:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLocation where) {
@@ -510,17 +620,35 @@ ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLoca
   if (place.problem != PathProblem::none || place.name.empty()) return {};
   // Straight from the cache: a search per listed name must not copy the listing each time.
   int listError = 0;
-  const std::vector<std::string>* names = listings_.sortedNames(place.directory, listError);
-  while (listError == EINTR) names = listings_.sortedNames(place.directory, listError);
+  SortedListing* listing = listings_.sortedListing(place.directory, listError);
+  while (listError == EINTR) listing = listings_.sortedListing(place.directory, listError);
   requireAnswer(listError, where);
-  if (names == nullptr) return {};
-  for (const std::string& name : *names) {
-    if (name.starts_with('.') || !matchesNamePattern(place.name, name)) continue;
-    const std::string path = joinNative(place.directory, name);
+  if (listing == nullptr) return {};
+  // Whether the listing's entry i is a plain file.
+  const auto plainFileAt = [&](std::size_t i) {
+    const std::string path = joinNative(place.directory, listing->names[i]);
+    if (const auto said = plainFileByListing(listing->kinds[i], listing->searchable, path)) {
+      return *said;
+    }
     auto status = fileSystem_.stat(path);
     while (status.error == EINTR) status = fileSystem_.stat(path);
     requireAnswer(status.error, where);
-    if (status.ok() && status.value.kind == FileStatus::Kind::regular) return name;
+    if (status.ok()) listing->searchable = true;
+    return status.ok() && status.value.kind == FileStatus::Kind::regular;
+  };
+  // A name with no wildcard fits the names equal to it without regard to case; from
+  // its second such search on, a listing finds them in its order by upper case.
+  const bool wholeName = place.name.find_first_of("*?") == std::string::npos;
+  if (wholeName && ++listing->searchesByName > 1) {
+    for (const std::uint32_t i : listing->namesIgnoringCase(place.name)) {
+      if (!listing->names[i].starts_with('.') && plainFileAt(i)) return listing->names[i];
+    }
+    return {};
+  }
+  const NamePattern fits(place.name);
+  for (std::size_t i = 0; i < listing->names.size(); ++i) {
+    const std::string& name = listing->names[i];
+    if (!name.starts_with('.') && fits.matches(name) && plainFileAt(i)) return name;
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include "runtime/errors.h"
 #include "runtime/files/file_system.h"
 #include "runtime/files/listing_cache.h"
+#include "runtime/files/prepared_path.h"
 
 namespace bbstime {
 
@@ -37,6 +38,14 @@ class FileService {
   /// exist; recordLength (1 to 32767) is its read buffer. Of the device prefixes only
   /// "NULL:" exists, for Input, and reads as empty; the others raise 68 in Input mode.
   void openFile(const ByteString& path, FileMode mode, FileNumber number, int recordLength,
+                SourceLocation where = SourceLocation::current());
+  /// The same, for a path prepared once and opened many times.
+  void openFile(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
+                SourceLocation where = SourceLocation::current());
+  /// A stamped copy's open: Binary, as openFile; but when running as root, a copy whose
+  /// own name is a symbolic link is never followed and raises 75 (the folders above it
+  /// are followed as always).
+  void openCopy(const PreparedPath& path, FileNumber number,
                 SourceLocation where = SourceLocation::current());
   /// At most `count` bytes from the current position; fewer (or none) at the end.
   ByteString readBytes(FileNumber number, int count,
@@ -63,8 +72,15 @@ class FileService {
   /// system cannot reserve blocks (a device, a pipe, no support), it does nothing.
   void reserveBlocks(FileNumber number, std::int64_t length,
                      SourceLocation where = SourceLocation::current());
+  /// Where the whole of a rewrite of `length` bytes needs new blocks (a file system that
+  /// copies on write), raises 61 when fewer bytes are free, with nothing written; the
+  /// answer is whether it does. Where the system cannot tell, it does not.
+  bool requireRewriteSpace(FileNumber number, std::int64_t length,
+                           SourceLocation where = SourceLocation::current());
   /// The length in bytes; the position is left where it was.
-  std::int32_t fileLength(FileNumber number, SourceLocation where = SourceLocation::current());
+  std::int64_t fileLength(FileNumber number, SourceLocation where = SourceLocation::current());
+  /// What the system says of the open file (fstat): its kind, length, identity and blocks.
+  FileStatus fileStatus(FileNumber number, SourceLocation where = SourceLocation::current());
   /// The next unread byte of an Input file, or nullopt when no byte is left.
   std::optional<std::uint8_t> peekByte(FileNumber number,
                                        SourceLocation where = SourceLocation::current());
@@ -104,12 +120,20 @@ class FileService {
   OpenFile& binaryFile(FileNumber number, SourceLocation where);
   /// Opens a file by its name (no device): the exact path first, else the one found
   /// without regard to case; Binary climbs from read-write down, creating a missing file.
-  void openNamedFile(OpenFile& entry, const ByteString& prepared, SourceLocation where);
+  void openNamedFile(OpenFile& entry, const PreparedPath& path, SourceLocation where);
+  /// Where the path leads exactly as prepared, its drive mapped; raises 68 for a drive
+  /// that is not. Valid until the next call.
+  const std::string& exactTarget(const PreparedPath& path, SourceLocation where);
+  void openAny(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
+               FinalLink link, SourceLocation where);
 
   ListingCache listings_;  // every call goes through it
   FileSystem& fileSystem_;
   const DriveMap& drives_;
   std::unique_ptr<Table> table_;
+  std::string driveTarget_;  // exactTarget's answer for a path that names a drive
+  /// Asked once: a copy's open as root never follows its last component.
+  bool privileged_;
 };
 
 /// Keeps `files`' listings for its own life: start-up looks the same folders up for

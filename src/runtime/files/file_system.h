@@ -26,7 +26,30 @@ struct FileStatus {
   /// Together they name the file: two paths with equal ones lead to the same file.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  /// Bytes of disk the file holds (blocks allocated), which a sparse file has fewer of.
+  std::int64_t allocated = 0;
 };
+
+/// What a directory listing says of an entry's kind. Most Linux file systems tell it,
+/// some do not (unknown), and a symbolic link's says nothing of where the link leads.
+enum class ListedKind { unknown, regular, directory, symbolicLink, other };
+
+struct ListedEntry {
+  std::string name;
+  ListedKind kind = ListedKind::unknown;
+};
+
+/// What the file system under an open file can promise a rewrite of it.
+struct FileSpace {
+  /// An overwrite takes new blocks (the file system copies on write, or the file shares
+  /// its blocks with another), so allocated blocks promise nothing.
+  bool copiesOnWrite = false;
+  /// Bytes this process may still take.
+  std::int64_t freeBytes = 0;
+};
+
+/// Whether an open may follow a symbolic link that is the path's last component.
+enum class FinalLink { follow, refuse };
 
 /// What an open asks for. The real file system adds to every open: close-on-exec, never the
 /// controlling terminal, and no waiting on a FIFO or a device.
@@ -40,7 +63,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   /// open(2); with `create`, a missing file is made (permissions 0666 less the umask).
-  virtual SysResult<int> open(const std::string& path, OpenAccess access, bool create) = 0;
+  /// FinalLink::refuse fails with ELOOP where the last component is a symbolic link.
+  virtual SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                              FinalLink link) = 0;
   virtual SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) = 0;
   virtual SysResult<std::size_t> write(int fd, const char* data, std::size_t count) = 0;
   /// pwrite(2): at `offset`, the file position left where it was.
@@ -55,12 +80,18 @@ class FileSystem {
   /// lseek(2); the new position.
   virtual SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) = 0;
   virtual SysResult<FileStatus> fstat(int fd) = 0;
+  /// fstatfs(2) of an open file's file system, and whether the file shares blocks (FIEMAP).
+  virtual SysResult<FileSpace> space(int fd) = 0;
+  /// Whether the process runs as root, whom no file's permissions bound.
+  virtual bool privileged() = 0;
   /// ftruncate(2); 0 or errno.
   virtual int truncate(int fd, std::int64_t length) = 0;
   /// close(2); 0 or errno.
   virtual int close(int fd) = 0;
   /// The names in a directory ("" is the current one), without "." and "..", unordered.
   virtual SysResult<std::vector<std::string>> listDirectory(const std::string& path) = 0;
+  /// The same listing, one call to the system as well, with each name's kind as it says.
+  virtual SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) = 0;
   /// stat(2): symbolic links are followed.
   virtual SysResult<FileStatus> stat(const std::string& path) = 0;
   /// lstat(2): a symbolic link is reported as one.

@@ -10,8 +10,9 @@ class ForwardingFileSystem : public FileSystem {
  public:
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
 
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override {
-    return inner_.open(path, access, create);
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override {
+    return inner_.open(path, access, create, link);
   }
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override {
     return inner_.read(fd, buffer, count);
@@ -29,10 +30,15 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.seek(fd, offset, from);
   }
   SysResult<FileStatus> fstat(int fd) override { return inner_.fstat(fd); }
+  SysResult<FileSpace> space(int fd) override { return inner_.space(fd); }
+  bool privileged() override { return inner_.privileged(); }
   int truncate(int fd, std::int64_t length) override { return inner_.truncate(fd, length); }
   int close(int fd) override { return inner_.close(fd); }
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override {
     return inner_.listDirectory(path);
+  }
+  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override {
+    return inner_.listEntries(path);
   }
   SysResult<FileStatus> stat(const std::string& path) override { return inner_.stat(path); }
   SysResult<FileStatus> linkStatus(const std::string& path) override {

@@ -1,41 +1,85 @@
 #include "runtime/files/listing_cache.h"
 
 #include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "runtime/files/dos_path.h"
 
 namespace bbstime {
+
+namespace {
+
+/// Orders indexes of `names` by the upper-cased names, and finds a name among them.
+struct ByUpperCase {
+  const std::vector<std::string>& names;
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    return lessIgnoringCase(names[a], names[b]);
+  }
+  bool operator()(std::uint32_t a, const std::string& b) const {
+    return lessIgnoringCase(names[a], b);
+  }
+  bool operator()(const std::string& a, std::uint32_t b) const {
+    return lessIgnoringCase(a, names[b]);
+  }
+};
+
+}  // namespace
+
+std::span<const std::uint32_t> SortedListing::namesIgnoringCase(const std::string& name) {
+  const ByUpperCase order{names};
+  if (byUpperCase.size() != names.size()) {
+    byUpperCase.resize(names.size());
+    std::iota(byUpperCase.begin(), byUpperCase.end(), 0U);
+    // Stable: the names are in byte order, and equal upper-cased forms keep it.
+    std::stable_sort(byUpperCase.begin(), byUpperCase.end(), order);
+  }
+  const auto [from, to] = std::equal_range(byUpperCase.begin(), byUpperCase.end(), name, order);
+  return {from, to};
+}
 
 void ListingCache::keepListings(bool keep) {
   keeping_ = keep;
   if (!keep) kept_.clear();
 }
 
-SysResult<int> ListingCache::open(const std::string& path, OpenAccess access, bool create) {
-  auto opened = inner().open(path, access, create);
+SysResult<int> ListingCache::open(const std::string& path, OpenAccess access, bool create,
+                                  FinalLink link) {
+  auto opened = inner().open(path, access, create, link);
   // The file may be new: a kept listing of its directory would not hold it.
   if (create && opened.ok()) kept_.clear();
   return opened;
 }
 
-const std::vector<std::string>* ListingCache::sortedNames(const std::string& path, int& error) {
+SortedListing* ListingCache::sortedListing(const std::string& path, int& error) {
   error = 0;
   if (keeping_) {
     if (const auto found = kept_.find(path); found != kept_.end()) return &found->second;
   }
-  auto listing = inner().listDirectory(path);
+  auto listing = inner().listEntries(path);
   error = listing.error;
   if (!listing.ok()) return nullptr;
-  std::sort(listing.value.begin(), listing.value.end());
-  if (keeping_) return &kept_.emplace(path, std::move(listing.value)).first->second;
-  fresh_ = std::move(listing.value);
+  std::vector<ListedEntry>& entries = listing.value;
+  std::sort(entries.begin(), entries.end(),
+            [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+  SortedListing sorted;
+  sorted.names.reserve(entries.size());
+  sorted.kinds.reserve(entries.size());
+  for (ListedEntry& entry : entries) {
+    sorted.names.push_back(std::move(entry.name));
+    sorted.kinds.push_back(entry.kind);
+  }
+  if (keeping_) return &kept_.insert_or_assign(path, std::move(sorted)).first->second;
+  fresh_ = std::move(sorted);
   return &fresh_;
 }
 
 SysResult<std::vector<std::string>> ListingCache::listDirectory(const std::string& path) {
   if (!keeping_) return inner().listDirectory(path);
   int error = 0;
-  const std::vector<std::string>* names = sortedNames(path, error);
-  if (names == nullptr) return {{}, error};
-  return {*names, 0};
+  const SortedListing* listing = sortedListing(path, error);
+  if (listing == nullptr) return {{}, error};
+  return {listing->names, 0};
 }
 
 }  // namespace bbstime

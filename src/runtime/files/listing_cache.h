@@ -4,13 +4,32 @@
 /// Outside changes to a kept directory go unseen until the keeping ends.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "runtime/files/forwarding_file_system.h"
 
 namespace bbstime {
+
+/// A directory's names in byte order, each with the kind its listing gave it.
+struct SortedListing {
+  std::vector<std::string> names;
+  std::vector<ListedKind> kinds;  // of names[i]
+  /// A stat of a name in it has succeeded since it was listed, so it can be searched.
+  bool searchable = false;
+  /// Searches by a name with no wildcard made in it so far.
+  int searchesByName = 0;
+  /// The indexes of `names` in the order of their upper-cased forms, equal ones in byte
+  /// order: made by the search that asks it (see namesIgnoringCase).
+  std::vector<std::uint32_t> byUpperCase;
+
+  /// The indexes of the names equal to `name` without regard to case, in byte order.
+  /// Sorts `byUpperCase` on the first call.
+  std::span<const std::uint32_t> namesIgnoringCase(const std::string& name);
+};
 
 class ListingCache : public ForwardingFileSystem {
  public:
@@ -20,19 +39,20 @@ class ListingCache : public ForwardingFileSystem {
   /// also drops those kept).
   void keepListings(bool keep);
 
-  /// The names in `path` in byte order: a kept listing itself, not a copy, else one
-  /// listed afresh. Valid until the next call of this on the cache; nullptr with `error`
-  /// set when the listing fails.
-  const std::vector<std::string>* sortedNames(const std::string& path, int& error);
+  /// The listing of `path`: a kept one itself, not a copy, else one listed afresh. Valid
+  /// until the next call of this on the cache; nullptr with `error` set when the listing
+  /// fails. Its `searchable` may be set by the caller, and is kept with it.
+  SortedListing* sortedListing(const std::string& path, int& error);
 
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override;
   /// A kept listing is sorted in byte order; a failed one is never kept.
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
 
  private:
   bool keeping_ = false;
-  std::map<std::string, std::vector<std::string>> kept_;
-  std::vector<std::string> fresh_;  // sortedNames' listing while none is kept
+  std::map<std::string, SortedListing> kept_;
+  SortedListing fresh_;  // sortedListing's answer while none is kept
 };
 
 }  // namespace bbstime

@@ -2,10 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +34,23 @@ FileStatus fileStatusOf(const struct stat& info) {
   status.size = static_cast<std::int64_t>(info.st_size);
   status.device = static_cast<std::uint64_t>(info.st_dev);
   status.inode = static_cast<std::uint64_t>(info.st_ino);
+  status.allocated = static_cast<std::int64_t>(info.st_blocks) * 512;  // st_blocks counts 512s
   return status;
+}
+
+ListedKind listedKindOf(unsigned char type) {
+  switch (type) {
+    case DT_UNKNOWN:
+      return ListedKind::unknown;
+    case DT_REG:
+      return ListedKind::regular;
+    case DT_DIR:
+      return ListedKind::directory;
+    case DT_LNK:
+      return ListedKind::symbolicLink;
+    default:
+      return ListedKind::other;
+  }
 }
 
 int accessFlags(OpenAccess access) {
@@ -61,8 +84,10 @@ constexpr mode_t createdFileMode = 0666;  // the umask decides, as for any new f
 
 }  // namespace
 
-SysResult<int> PosixFileSystem::open(const std::string& path, OpenAccess access, bool create) {
-  const int flags = accessFlags(access) | everyOpen | (create ? O_CREAT : 0);
+SysResult<int> PosixFileSystem::open(const std::string& path, OpenAccess access, bool create,
+                                     FinalLink link) {
+  const int flags = accessFlags(access) | everyOpen | (create ? O_CREAT : 0) |
+                    (link == FinalLink::refuse ? O_NOFOLLOW : 0);
   const int fd = ::open(path.c_str(), flags, createdFileMode);
   if (fd < 0) return {-1, errno};
   return {fd, 0};
@@ -106,9 +131,68 @@ SysResult<std::int64_t> PosixFileSystem::seek(int fd, std::int64_t offset, SeekF
 }
 
 SysResult<FileStatus> PosixFileSystem::fstat(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return {{}, errno};
-  return {fileStatusOf(info), 0};
+  // No time stamps asked: a stamp read makes the kernel keep the next write's to the
+  // nanosecond, which costs that write an inode update each time.
+  struct statx info {};
+  constexpr unsigned int wanted = STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BLOCKS;
+  if (::statx(fd, "", AT_EMPTY_PATH, wanted, &info) != 0) {
+    if (errno != ENOSYS) return {{}, errno};
+    struct stat old {};
+    if (::fstat(fd, &old) != 0) return {{}, errno};
+    return {fileStatusOf(old), 0};
+  }
+  struct stat asStat {};
+  asStat.st_mode = info.stx_mode;
+  asStat.st_size = static_cast<off_t>(info.stx_size);
+  asStat.st_ino = static_cast<ino_t>(info.stx_ino);
+  asStat.st_dev = makedev(info.stx_dev_major, info.stx_dev_minor);
+  asStat.st_blocks = static_cast<blkcnt_t>(info.stx_blocks);
+  return {fileStatusOf(asStat), 0};
+}
+
+namespace {
+
+/// Whether some of the file's blocks are shared with another file (a reflinked copy): a
+/// write there takes new blocks, which fallocate did not reserve. No answer is no.
+bool sharesExtents(int fd) {
+  constexpr std::size_t extentsAsked = 32;  // a screen of 32000 bytes has a few at most
+  alignas(struct fiemap)
+      std::array<char, sizeof(struct fiemap) + extentsAsked * sizeof(struct fiemap_extent)>
+          room{};
+  auto* map = reinterpret_cast<struct fiemap*>(room.data());
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_extent_count = extentsAsked;
+  if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) return false;
+  const std::size_t found = std::min<std::size_t>(map->fm_mapped_extents, extentsAsked);
+  for (std::size_t i = 0; i < found; ++i) {
+    if ((map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SysResult<FileSpace> PosixFileSystem::space(int fd) {
+  struct statfs info {};
+  if (::fstatfs(fd, &info) != 0) return {{}, errno};
+  FileSpace space;
+  // These file systems put every overwrite in new blocks, so fallocate reserves nothing
+  // for a rewrite of extents already allocated.
+  constexpr std::array<decltype(info.f_type), 3> copyOnWrite = {
+      0x9123683E,  // btrfs
+      0xCA451A4E,  // bcachefs
+      0x2FC12FC1,  // zfs
+  };
+  space.copiesOnWrite =
+      std::ranges::find(copyOnWrite, info.f_type) != copyOnWrite.end() || sharesExtents(fd);
+  // Root may take the blocks kept back for it.
+  const auto blocks = ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
+  space.freeBytes = static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(info.f_bsize);
+  return {space, 0};
+}
+
+bool PosixFileSystem::privileged() {
+  return ::geteuid() == 0;
 }
 
 int PosixFileSystem::truncate(int fd, std::int64_t length) {
@@ -129,6 +213,22 @@ SysResult<std::vector<std::string>> PosixFileSystem::listDirectory(const std::st
   while (const dirent* entry = ::readdir(directory)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
       result.value.emplace_back(entry->d_name);
+    }
+    errno = 0;
+  }
+  result.error = errno;
+  ::closedir(directory);
+  return result;
+}
+
+SysResult<std::vector<ListedEntry>> PosixFileSystem::listEntries(const std::string& path) {
+  DIR* directory = ::opendir(path.empty() ? "." : path.c_str());
+  if (directory == nullptr) return {{}, errno};
+  SysResult<std::vector<ListedEntry>> result;
+  errno = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      result.value.push_back({entry->d_name, listedKindOf(entry->d_type)});
     }
     errno = 0;
   }

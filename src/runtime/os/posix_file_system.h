@@ -8,7 +8,8 @@ namespace bbstime {
 /// The real system calls.
 class PosixFileSystem : public FileSystem {
  public:
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
   SysResult<std::size_t> write(int fd, const char* data, std::size_t count) override;
   SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
@@ -17,9 +18,12 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::int64_t> fileSizeLimit() override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
+  SysResult<FileSpace> space(int fd) override;
+  bool privileged() override;
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
   SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;

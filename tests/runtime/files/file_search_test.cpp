@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "runtime/files/dos_path.h"
 #include "runtime/files/file_service.h"
@@ -120,6 +121,88 @@ TEST_F(FileSearchTest, SearchFindsPlainVisibleFilesOnly) {
           << c.pattern << (keep ? ", kept" : "");
     }
   }
+}
+
+TEST_F(FileSearchTest, AKeptListingSaysWhatAStatWouldOnceItsFolderIsShownSearchable) {
+  dir.write("A.SCR", "");
+  dir.write("B.SCR", "");
+  dir.write("sub/C.SCR", "");
+  std::filesystem::create_directory(dir / "D.SCR");
+  std::filesystem::create_symlink(dir / "A.SCR", dir / "E.SCR");
+  files.keepListings(true);
+  const int before = fileSystem.calls(testing::SysCall::stat);
+  EXPECT_EQ(files.findFirstPlainFile("A.SCR"), "A.SCR");  // the folder shown searchable
+  EXPECT_EQ(files.findFirstPlainFile("b.scr"), "B.SCR");
+  EXPECT_EQ(files.findFirstPlainFile("D.SCR"), "");  // a directory by its listing
+  EXPECT_EQ(fileSystem.calls(testing::SysCall::stat), before + 1);
+  EXPECT_EQ(files.findFirstPlainFile("E.SCR"), "E.SCR");       // a link: only stat knows
+  EXPECT_EQ(files.findFirstPlainFile("SUB\\C.SCR"), "C.SCR");  // another folder, shown anew
+  EXPECT_EQ(fileSystem.calls(testing::SysCall::stat), before + 3);
+  files.keepListings(false);
+  EXPECT_EQ(files.findFirstPlainFile("B.SCR"), "B.SCR");  // a fresh listing proves nothing
+  EXPECT_EQ(fileSystem.calls(testing::SysCall::stat), before + 4);
+}
+
+TEST_F(FileSearchTest, AWholeNameFindsTheFirstPlainFileOfItsCaseVariantsInByteOrder) {
+  std::filesystem::create_directory(dir / "A.SCR");
+  dir.write("A.scr", "");
+  dir.write("a.SCR", "");
+  dir.write("B_", "");
+  dir.write("b[", "");
+  dir.write("AB", "");
+  dir.write("ab.", "");
+  std::filesystem::create_directory(dir / "X");
+  dir.write("x", "");
+  for (const bool keep : {false, true}) {
+    files.keepListings(keep);
+    // Three searches each: a kept listing answers the later ones in its upper-case order.
+    for (int round = 0; round < 3; ++round) {
+      const char* kept = keep ? ", kept" : "";
+      EXPECT_EQ(files.findFirstPlainFile("a.scr"), "A.scr") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("b_"), "B_") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("B["), "b[") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("Ab"), "AB") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("X"), "x") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("A"), "") << round << kept;
+      EXPECT_EQ(files.findFirstPlainFile("AB.SCR"), "") << round << kept;
+    }
+  }
+}
+
+TEST_F(FileSearchTest, AFolderNotShownSearchableHasEachRegularNameStated) {
+  // A folder that may be listed but not searched refuses each stat with EACCES: the
+  // names are dropped, as no plain file is visible there.
+  dir.write("A.SCR", "");
+  dir.write("B.SCR", "");
+  files.keepListings(true);
+  fileSystem.failNext(testing::SysCall::stat, EACCES, 2);
+  EXPECT_EQ(files.findFirstPlainFile("A.SCR"), "");
+  EXPECT_EQ(files.findFirstPlainFile("B.SCR"), "");
+  EXPECT_EQ(files.findFirstPlainFile("B.SCR"), "B.SCR");
+  fileSystem.failNext(testing::SysCall::stat, EIO);
+  EXPECT_EQ(files.findFirstPlainFile("A.SCR"), "A.SCR");  // shown searchable: no stat made
+}
+
+TEST(ListedKinds, TheRealListingTellsEachKind) {
+  TempDir dir;
+  dir.write("PLAIN", "");
+  std::filesystem::create_directory(dir / "FOLDER");
+  std::filesystem::create_symlink(dir / "PLAIN", dir / "LINK");
+  ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0644), 0);
+  PosixFileSystem real;
+  const auto listing = real.listEntries(dir.path().string());
+  ASSERT_TRUE(listing.ok());
+  std::map<std::string, ListedKind> kinds;
+  for (const ListedEntry& entry : listing.value) kinds[entry.name] = entry.kind;
+  // A file system that does not say may answer unknown for any of them.
+  const auto either = [&](const char* name, ListedKind kind) {
+    return kinds.at(name) == kind || kinds.at(name) == ListedKind::unknown;
+  };
+  EXPECT_EQ(kinds.size(), 4u);
+  EXPECT_TRUE(either("PLAIN", ListedKind::regular));
+  EXPECT_TRUE(either("FOLDER", ListedKind::directory));
+  EXPECT_TRUE(either("LINK", ListedKind::symbolicLink));
+  EXPECT_TRUE(either("FIFO", ListedKind::other));
 }
 
 TEST_F(FileSearchTest, SearchOfAnAbsoluteDirectoryAndOfDevicesFindsNothingElse) {
