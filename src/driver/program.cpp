@@ -6,6 +6,7 @@
 #include "driver/time_text.h"
 #include "runtime/console/keys.h"
 #include "runtime/console/no_terminal.h"
+#include "runtime/console/quit_keys.h"
 #include "runtime/errors.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
@@ -104,6 +105,7 @@ void drawLiveTime(Console& console, const ByteString& timeText) {
 
 void runClockLoop(ProgramState& state, Services& services) {
   Console& console = services.console;
+  QuitKeys quitKeys;
   for (;;) {
     if (stopRequested()) endProgram(exitStatus::normal);
     const ClockReading reading = services.clock.now();
@@ -111,7 +113,7 @@ void runClockLoop(ProgramState& state, Services& services) {
     state.timeText = std::move(now.timeText);
     state.minuteText = std::move(now.minuteText);
     state.keyText = console.pollKey();
-    if (state.keyText == quitKey()) endProgram(exitStatus::normal);
+    if (quitKeys.ends(state.keyText)) endProgram(exitStatus::normal);
     drawLiveTime(console, state.timeText);
     if (scheduleAllows(state) && state.timeText != state.lastStamped) {
       stampAll(state.timeText, state.settings, state.templates, state.lastStamped, console,
