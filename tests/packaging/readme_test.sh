@@ -17,7 +17,9 @@ command -v faketime >/dev/null || {
 board="$scratch/board"
 cp -R "$source/examples/demo/." "$board"
 # The line view: every row that changed, its columns kept.
-rows="$( (sleep 1 && printf '\033x') | (cd "$board" && faketime '2026-12-21 14:35:10' "$binary") |
+# A sanitizer build would refuse faketime's library ahead of its own runtime.
+rows="$( (sleep 1 && printf '\033x') | (cd "$board" && ASAN_OPTIONS=verify_asan_link_order=0 \
+  faketime '2026-12-21 14:35:10' "$binary") |
   grep -v '^ *$')"
 sketch="$(awk '/^Drawn from the real program/ { found = 1 }
   found && /^```/ { if (inside) exit; inside = 1; next }
