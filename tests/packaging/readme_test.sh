@@ -9,8 +9,10 @@ binary="$(realpath "$1")" source="$2"
 source "$source/tests/support/checks.sh"
 make_scratch readme
 readme="$source/README.md"
-command -v faketime >/dev/null || {
-  echo "SKIPPED: README check (no faketime)"
+# libfaketime itself: the faketime wrapper's semaphore can clash between parallel runs.
+libfaketime="$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)"
+[ -n "$libfaketime" ] || {
+  echo "SKIPPED: README check (no libfaketime)"
   exit 0
 }
 
@@ -19,7 +21,7 @@ cp -R "$source/examples/demo/." "$board"
 # The line view: every row that changed, its columns kept.
 # A sanitizer build would refuse faketime's library ahead of its own runtime.
 rows="$( (sleep 1 && printf '\033x') | (cd "$board" && ASAN_OPTIONS=verify_asan_link_order=0 \
-  faketime '2026-12-21 14:35:10' "$binary") |
+  LD_PRELOAD="$libfaketime" FAKETIME='@2026-12-21 14:35:10' "$binary") |
   grep -v '^ *$')"
 sketch="$(awk '/^Drawn from the real program/ { found = 1 }
   found && /^```/ { if (inside) exit; inside = 1; next }

@@ -124,7 +124,10 @@ grep -q 'would stamp 2 copies' <<<"$check_out" || fail "--check verdict:"$'\n'"$
 # --- --once on a copy of the examples stamps the time of the clock into every copy
 board="$scratch/board"
 cp -R "$examples/." "$board"
-(cd "$board" && faketime '2026-12-21 14:35:10' "$binary" --once) || fail "--once: status $?"
+# libfaketime itself: the faketime wrapper's semaphore can clash between parallel runs.
+libfaketime="$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)"
+(cd "$board" && LD_PRELOAD="$libfaketime" FAKETIME='@2026-12-21 14:35:10' "$binary" --once) ||
+  fail "--once: status $?"
 for name in WELCOME.SCR GOODBYE.SCR; do
   expected_copy="$(sed 's/00:00 XX/02:35 PM/g' "$board/$name")"
   [ "$(cat "$board/STAMPED/$name")" = "$expected_copy" ] || fail "--once did not stamp STAMPED/$name"
