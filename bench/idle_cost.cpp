@@ -15,6 +15,9 @@
 // usage: bench_idle_cost [binary [seconds]]
 //   binary   default $BBSTIME_BINARY, else ./build/bbstime
 //   seconds  default 60
+// The program runs with TZ=UTC; BBSTIME_BENCH_HOST_ZONE=1 runs it without TZ, on the
+// host's zone (/etc/localtime), which it then looks at in every pass. The minute
+// changes are the same in any zone of whole minutes.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -67,6 +70,15 @@ std::int64_t lastTurn(std::int64_t t) {
 
 std::int64_t nextTurn(std::int64_t t) {
   return lastTurn(t) + minute;
+}
+
+/// In a child about to run the program: TZ=UTC, or no TZ for a run on the host's zone.
+void setProgramZone() {
+  if (std::getenv("BBSTIME_BENCH_HOST_ZONE") != nullptr) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", "UTC", 1);
+  }
 }
 
 std::string templateContent(int index, const char* placeholder) {
@@ -184,7 +196,7 @@ double floodShare(const std::string& binary, const fs::path& directory, int seco
     close(keys[0]);
     close(keys[1]);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    setenv("TZ", "UTC", 1);
+    setProgramZone();
     unsetenv("BBSTIME_STAMP_TRACE");
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -266,7 +278,7 @@ int main(int argc, char** argv) {
     if (chdir(scratch.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
-    setenv("TZ", "UTC", 1);
+    setProgramZone();
     setenv("BBSTIME_STAMP_TRACE", trace.c_str(), 1);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -1,12 +1,14 @@
-// What one update of 100 full-size screens costs against the floor of the job: the same
-// stamped bytes, already made, written with one open, pwrite and close per copy. Both run
-// in turns in this one process, and the median of the per-turn ratios is printed, with the
-// allocations of one update and the peak resident memory before and after many updates.
+// What one update of 100 full-size screens costs against the floor of the job: the plain
+// loop of bench/plain_job.h, which puts the time into each template's slots and writes
+// each copy with one open, pwrite and close by its relative path. Both run in turns in
+// this one process, and the median of the per-turn ratios is printed, with the
+// allocations of one update and the peak resident memory before and after many updates,
+// and, where valgrind is found, the user-space instructions per copy of each side.
 // Then the program's start-up on 100 screens against its start-up on one: the real binary,
 // from the fork to the end of its start-up (the program's own trace, BBSTIME_STAMP_TRACE),
 // before the first pass stamps anything; an Alt-X waiting on its input then ends it.
 //
-// usage: bench_stamp [repetitions [binary]]
+// usage: bench_stamp [repetitions [binary]]   (--counted-updates: the run callgrind counts)
 //   repetitions  default 31 (at least 15 are used)
 //   binary       default $BBSTIME_BINARY, else the bbstime built beside this benchmark
 #include <fcntl.h>
@@ -23,16 +25,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "callgrind_count.h"
 #include "config/settings.h"
+#include "driver/program.h"
+#include "plain_job.h"
 #include "runtime/console/console.h"
 #include "runtime/console/no_terminal.h"
 #include "runtime/files/file_service.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "screens/stamping.h"
 #include "screens/templates.h"
@@ -122,71 +129,64 @@ long peakResidentKb() {
   return -1;
 }
 
-/// The floor: one open, pwrite and close per copy of bytes made beforehand.
-void writeRaw(const std::vector<std::string>& paths, const std::vector<ByteString>& buffers) {
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const int fd = ::open(paths[i].c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("open failed: " + paths[i]);
-    const ByteString& data = buffers[i];
-    if (::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size())) {
-      throw std::runtime_error("pwrite failed: " + paths[i]);
-    }
-    ::close(fd);
-  }
+/// The floor, the reference's own loop (bench/plain_job.h): the time into each slot, then
+/// one open, pwrite and close per copy, by the relative path TIME.INI gives.
+void writePlain(plain_board& board, const ByteString& time) {
+  if (plain_stamp_all(&board, time.c_str()) != 0) throw std::runtime_error("plain update failed");
+}
+
+/// The plain loop's state, read by its own start-up from the workspace, the current
+/// directory.
+std::unique_ptr<plain_board> startPlain() {
+  auto board = std::make_unique<plain_board>();
+  if (plain_start_up(board.get()) != 0) throw std::runtime_error("plain start-up failed");
+  return board;
 }
 
 void benchStamping(int repetitions) {
   Workspace workspace(templateCount);
   std::filesystem::current_path(workspace.path);
   PosixFileSystem fileSystem;
-  FileService files(fileSystem);
+  EnvironmentDrives drives;
+  FileService files(fileSystem, drives);
   NoView view;
   NoKeys keys;
   Console console(view, keys);
   console.startConsole();
   ByteString lastStamped;
-
-  std::vector<std::string> paths;
-  std::vector<ByteString> buffers[2];
-  for (const Template& item : workspace.templates) {
-    paths.push_back(outputPrefix + item.name);
-    for (int t = 0; t < 2; ++t) {
-      Template stamped = item;
-      fillSlots(stamped, times[t]);
-      buffers[t].push_back(stamped.content);
-    }
-  }
+  const std::unique_ptr<plain_board> plain = startPlain();
 
   // The first update of a run reserves every copy's blocks; the updates measured are the
   // ones that follow, as on a running board.
-  stampAll(times[0], workspace.settings, workspace.templates, lastStamped, console, files);
-  writeRaw(paths, buffers[1]);
+  stampAndShow(times[0], workspace.settings, workspace.templates, lastStamped, console, files);
+  writePlain(*plain, times[1]);
   const long peakBefore = peakResidentKb();
   const long allocationsBefore = allocations.load();
-  stampAll(times[1], workspace.settings, workspace.templates, lastStamped, console, files);
+  stampAndShow(times[1], workspace.settings, workspace.templates, lastStamped, console, files);
   const long perUpdate = allocations.load() - allocationsBefore;
 
-  std::vector<double> stampSeconds, rawSeconds, ratios;
+  std::vector<double> stampSeconds, plainSeconds, ratios;
   for (int r = 0; r < repetitions; ++r) {
     const ByteString& time = times[r % 2];
-    double stampTime = 0, rawTime = 0;
+    double stampTime = 0, plainTime = 0;
     // Which goes first alternates, so that neither always finds the other's dirty pages.
     for (int half = 0; half < 2; ++half) {
       const auto start = Clock::now();
       if ((half == 0) == (r % 2 == 0)) {
-        stampAll(time, workspace.settings, workspace.templates, lastStamped, console, files);
+        stampAndShow(time, workspace.settings, workspace.templates, lastStamped, console, files);
         stampTime = secondsSince(start);
       } else {
-        writeRaw(paths, buffers[r % 2]);
-        rawTime = secondsSince(start);
+        writePlain(*plain, time);
+        plainTime = secondsSince(start);
       }
     }
     stampSeconds.push_back(stampTime);
-    rawSeconds.push_back(rawTime);
-    ratios.push_back(stampTime / rawTime);
+    plainSeconds.push_back(plainTime);
+    ratios.push_back(stampTime / plainTime);
   }
   for (int r = 0; r < 1000; ++r) {
-    stampAll(times[r % 2], workspace.settings, workspace.templates, lastStamped, console, files);
+    stampAndShow(times[r % 2], workspace.settings, workspace.templates, lastStamped, console,
+                 files);
   }
   const long peakAfter = peakResidentKb();
   std::filesystem::current_path(workspace.path.parent_path());
@@ -194,11 +194,80 @@ void benchStamping(int repetitions) {
   std::printf("stamping of %d templates (%d bytes, %d placeholders), %d turns:\n", templateCount,
               maxTemplateBytes, placeholdersPerTemplate, repetitions);
   std::printf("  one update        median %8.3f ms\n", 1e3 * median(stampSeconds));
-  std::printf("  raw writes        median %8.3f ms\n", 1e3 * median(rawSeconds));
-  std::printf("  update / raw      median %8.3f   (goal at most 1.05)\n", median(ratios));
+  std::printf("  plain loop        median %8.3f ms\n", 1e3 * median(plainSeconds));
+  std::printf("  update / plain    median %8.3f   (goal at most 1.1)\n", median(ratios));
   std::printf("  allocations in one update: %ld\n", perUpdate);
   std::printf("  peak RSS before the turns %ld kB, after them and 1000 more updates %ld kB\n",
               peakBefore, peakAfter);
+}
+
+constexpr int countedUpdates = 10;
+
+// Out of line, so that callgrind can cut the run at each (--dump-before).
+[[gnu::noinline]] void countedProgramUpdates(Workspace& workspace, ByteString& lastStamped,
+                                             Console& console, FileService& files) {
+  for (int r = 0; r < countedUpdates; ++r) {
+    stampAndShow(times[r % 2], workspace.settings, workspace.templates, lastStamped, console,
+                 files);
+  }
+}
+
+[[gnu::noinline]] void countedPlainUpdates(plain_board& board) {
+  for (int r = 0; r < countedUpdates; ++r) writePlain(board, times[r % 2]);
+}
+
+[[gnu::noinline]] void countingEnded() {
+  asm volatile("" ::: "memory");  // a call that is kept, a place to cut at
+}
+
+/// The run that callgrind counts: warm updates of both sides, nothing else between the
+/// cuts.
+void runCountedUpdates() {
+  Workspace workspace(templateCount);
+  std::filesystem::current_path(workspace.path);
+  PosixFileSystem fileSystem;
+  EnvironmentDrives drives;
+  FileService files(fileSystem, drives);
+  NoView view;
+  NoKeys keys;
+  Console console(view, keys);
+  console.startConsole();
+  ByteString lastStamped;
+  const std::unique_ptr<plain_board> plain = startPlain();
+  for (int r = 0; r < 2; ++r) {
+    stampAndShow(times[r], workspace.settings, workspace.templates, lastStamped, console, files);
+    writePlain(*plain, times[r]);
+  }
+  countedProgramUpdates(workspace, lastStamped, console, files);
+  countedPlainUpdates(*plain);
+  countingEnded();
+  plain_free(plain.get());
+  std::filesystem::current_path(workspace.path.parent_path());
+}
+
+/// The user-space instructions per copy of a warm update, this benchmark run again under
+/// callgrind.
+void benchInstructions() {
+  if (!bench::valgrindAvailable()) {
+    std::printf("user-space instructions per copy: skipped, valgrind is not on PATH\n");
+    return;
+  }
+  const auto parts = bench::countInstructions(
+      {"--dump-before=*countedProgramUpdates*", "--dump-before=*countedPlainUpdates*",
+       "--dump-before=*countingEnded*"},
+      {std::filesystem::read_symlink("/proc/self/exe").string(), "--counted-updates"},
+      std::filesystem::temp_directory_path());
+  if (!parts || parts->size() != 4) {
+    std::printf("user-space instructions per copy: skipped, the run under callgrind failed\n");
+    return;
+  }
+  const double copies = static_cast<double>(countedUpdates) * templateCount;
+  const double program = static_cast<double>((*parts)[1]) / copies;
+  const double plainLoop = static_cast<double>((*parts)[2]) / copies;
+  std::printf("user-space instructions per copy of a warm update (callgrind, %d updates):\n",
+              countedUpdates);
+  std::printf("  update %.0f, plain loop %.0f, ratio %.2f   (goal at most 2)\n", program, plainLoop,
+              program / plainLoop);
 }
 
 struct StartUp {
@@ -309,7 +378,12 @@ int main(int argc, char** argv) {
   const std::string binary =
       argc > 2 ? argv[2] : (fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : BBSTIME_BINARY_PATH);
   try {
+    if (argc > 1 && std::strcmp(argv[1], "--counted-updates") == 0) {
+      runCountedUpdates();
+      return 0;
+    }
     benchStamping(repetitions);
+    benchInstructions();
     benchStartUp(binary, repetitions);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "bench_stamp: %s\n", failure.what());

@@ -1,19 +1,16 @@
 #include "driver/check.h"
 #include "driver/command_line.h"
-#include "driver/program.h"
+#include "driver/one_per_board.h"
 #include "runtime/os/process.h"
+#include "runtime/os/standard_streams.h"
 
 int main(int argc, char** argv) {
-  // Before anything else: a termination signal from here on ends the program normally.
+  // Before anything else: no file can take a closed standard stream's number, and a
+  // termination signal from here on ends the program normally.
+  bbstime::occupyClosedStandardStreams();
   bbstime::takeSignals();
   const bbstime::CommandLine line = bbstime::readCommandLine(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
-  switch (line.mode) {
-    case bbstime::RunMode::check:
-      return bbstime::runCheck();
-    case bbstime::RunMode::once:
-    case bbstime::RunMode::clock:
-      break;
-  }
-  return bbstime::runProgram(line.mode);
+  if (line.mode == bbstime::RunMode::check) return bbstime::runCheck();
+  return bbstime::runProgramOnBoard(line.mode);
 }

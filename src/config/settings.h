@@ -1,12 +1,10 @@
-/// The TIME.INI reader: items separated by commas or CR line ends, quoted items,
-/// the name list up to "[END]". Read once at start-up; every failure raises.
+/// Settings: what TIME.INI says, as the rest of the program uses it. Plain data, read
+/// once at start-up (config/time_ini.h) and never changed after.
 #pragma once
 
 #include <vector>
 
 #include "runtime/byte_string.h"
-#include "runtime/errors.h"
-#include "runtime/files/file_service.h"
 
 namespace bbstime {
 
@@ -18,16 +16,5 @@ struct Settings {
   ByteString interval;                    // item 6, upper-cased
   std::vector<ByteString> templateNames;  // upper-cased, existing plain files, at most 100
 };
-
-/// Reads TIME.INI of the current directory under FileNumber 1.
-Settings readSettings(FileService& files);
-/// The next item of an Input file; raises 62 when none is left.
-ByteString readItem(FileService& files, FileNumber number,
-                    SourceLocation where = SourceLocation::current());
-/// True when no byte is left or the next byte is 26; takes nothing.
-bool atEndOfFile(FileService& files, FileNumber number,
-                 SourceLocation where = SourceLocation::current());
-/// a-z and the CP437 letters of the table to upper case; other bytes unchanged.
-ByteString upperCase(const ByteString& text);
 
 }  // namespace bbstime

@@ -1,21 +1,25 @@
 #include "driver/check.h"
 
-#include <cstdio>
 #include <iostream>
-#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
+#include "driver/one_per_board.h"
+#include "driver/program.h"
 #include "driver/schedule.h"
+#include "driver/start_up.h"
 #include "driver/time_text.h"
 #include "runtime/diagnostics.h"
 #include "runtime/errors.h"
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
+#include "runtime/os/board_lock.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/standard_error.h"
+#include "runtime/shown.h"
 #include "screens/templates.h"
 
 namespace bbstime {
@@ -33,14 +37,14 @@ struct Found {
   std::string identity;  // equal for two paths that lead to one file
 };
 
-Found lookUp(FileSystem& fileSystem, const ByteString& path) {
+Found lookUp(FileSystem& fileSystem, const DriveMap& drives, const ByteString& path) {
   Found found;
   const ByteString prepared = prepareDosPath(path);
   if (prepared.empty() || devicePrefixOf(prepared)) {
     found.identity = "device " + prepared;
     return found;
   }
-  const NativePath where = resolveDosPath(fileSystem, prepared);
+  const NativePath where = resolveDosPath(fileSystem, drives, prepared);
   found.native = where.full();
   found.identity = "path " + found.native;
   if (where.problem != PathProblem::none) {
@@ -58,23 +62,6 @@ Found lookUp(FileSystem& fileSystem, const ByteString& path) {
   found.identity =
       "file " + std::to_string(status.value.device) + ":" + std::to_string(status.value.inode);
   return found;
-}
-
-/// Bytes 32 to 126 as themselves, every other as \xNN, so no name reaches a terminal as
-/// a control.
-std::string shown(const ByteString& text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte <= 126) {
-      out += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    }
-  }
-  return out;
 }
 
 std::string counted(long long count, const char* one, const char* many) {
@@ -162,73 +149,99 @@ void printLoginVerdict(std::ostream& out, bool loginExists, bool probed) {
   }
 }
 
+/// The check takes no lock, so it runs beside the clock it may be checking for.
+std::string boardLockLine(BoardLockState state) {
+  switch (state) {
+    case BoardLockState::held:
+      return "board: " + boardInUseText + "; a start now would end with status " +
+             std::to_string(exitStatus::boardInUse) + "\n";
+    case BoardLockState::free:
+      return "board: no bbstime is stamping it\n";
+    case BoardLockState::unknown:
+      break;
+  }
+  return "board: whether another bbstime is stamping it cannot be told\n";
+}
+
+/// What a check found of the start-up set so far: each template with its file and copy.
+void printSet(std::ostream& out, FileSystem& fileSystem, const DriveMap& drives,
+              const StartUpSet& set) {
+  if (set.reached == StartUpStep::none) return;
+  const Settings& settings = set.settings;
+  out << "TIME.INI: "
+      << counted(static_cast<long long>(settings.templateNames.size()), "template", "templates")
+      << ", copies at \"" << shown(settings.outputPrefix) << "\" + name, time format "
+      << shown(settings.timeFormat) << ", interval " << shown(settings.interval) << '\n';
+  if (set.reached == StartUpStep::settingsRead) return;
+  std::vector<Entry> entries;
+  entries.reserve(set.templates.size());
+  for (const Template& item : set.templates) {
+    Entry entry{&item, stampedPath(settings.outputPrefix, item), {}, {}};
+    entry.templateFile = lookUp(fileSystem, drives, item.name);
+    entry.copy = lookUp(fileSystem, drives, entry.copyPath);
+    printTemplateLine(out, entry);
+    entries.push_back(std::move(entry));
+  }
+  printWarnings(out, entries);
+}
+
+/// The verdict line of a start that ran to its end or to a length mismatch, and the log
+/// line of a mismatch; the exit status.
+int printVerdict(std::ostream& out, const StartUpSet& set, bool loginExists, Diagnostics* log) {
+  if (set.mismatch) {
+    out << "verdict: a start would show the problem screen and stamp nothing ("
+        << shown(mismatchText(*set.mismatch)) << ")";
+    printLoginVerdict(out, loginExists, false);
+    if (log != nullptr) log->write(mismatchText(*set.mismatch) + ": a start would stamp nothing");
+    return exitStatus::problemScreen;
+  }
+  out << "verdict: a start would stamp "
+      << counted(static_cast<long long>(set.templates.size()), "copy", "copies") << ' '
+      << scheduleText(set.settings);
+  printLoginVerdict(out, loginExists, true);
+  return exitStatus::normal;
+}
+
+void printFailure(std::ostream& out, const RaisedError& raised, bool loginExists,
+                  Diagnostics* log) {
+  out << "verdict: a start would end with Error " << raised.code() << " ("
+      << shown(errorProblemText(raised)) << ")";
+  printLoginVerdict(out, loginExists, false);
+  out << errorReportText(raised.code(), raised.location()) << '\n';
+  if (log != nullptr) log->write(errorDiagnosticText(raised));
+}
+
 }  // namespace
 
-int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log) {
+int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out, Diagnostics* log) {
   DryRunFileSystem dryRun(fileSystem);
-  FileService files(dryRun);
-  const bool loginExists = lookUp(fileSystem, "LOGIN.SCR").exists;
-  int status = exitStatus::normal;
-  try {
-    const Settings settings = readSettings(files);
-    out << "TIME.INI: "
-        << counted(static_cast<long long>(settings.templateNames.size()), "template", "templates")
-        << ", copies at \"" << shown(settings.outputPrefix) << "\" + name, time format "
-        << shown(settings.timeFormat) << ", interval " << shown(settings.interval) << '\n';
-    const TemplateSet templates = loadTemplates(files, settings);
-
-    std::vector<Entry> entries;
-    entries.reserve(templates.size());
-    for (const Template& item : templates) {
-      Entry entry{&item, stampedPath(settings.outputPrefix, item), {}, {}};
-      entry.templateFile = lookUp(fileSystem, item.name);
-      entry.copy = lookUp(fileSystem, entry.copyPath);
-      printTemplateLine(out, entry);
-      entries.push_back(std::move(entry));
-    }
-    printWarnings(out, entries);
-
-    SizeMismatch mismatch;
-    if (checkSizes(files, settings, templates, &mismatch) != 0) {
-      out << "verdict: a start would show the problem screen and stamp nothing ("
-          << shown(mismatchText(mismatch)) << ")";
-      printLoginVerdict(out, loginExists, false);
-      if (log != nullptr) log->write(mismatchText(mismatch) + ": a start would stamp nothing");
-      status = exitStatus::problemScreen;
-    } else {
-      probeLoginFile(files);
-      out << "verdict: a start would stamp "
-          << counted(static_cast<long long>(templates.size()), "copy", "copies") << ' '
-          << scheduleText(settings);
-      printLoginVerdict(out, loginExists, true);
-    }
-  } catch (const RaisedError& raised) {
-    out << "verdict: a start would end with Error " << raised.code() << " ("
-        << shown(errorProblemText(raised)) << ")";
-    printLoginVerdict(out, loginExists, false);
-    out << errorReportText(raised.code(), raised.location()) << '\n';
-    if (log != nullptr) log->write(errorDiagnosticText(raised));
-    status = raised.code();
-  } catch (const std::bad_alloc&) {
-    const ByteString report = errorReportText(error::outOfMemory, 0);
-    out << "verdict: a start would end with Error " << error::outOfMemory << " ("
-        << errorMeaning(error::outOfMemory) << ")\n"
-        << report << '\n';
-    if (log != nullptr) log->write(report + ": " + errorMeaning(error::outOfMemory));
-    status = error::outOfMemory;
+  FileService files(dryRun, drives);
+  const bool loginExists = lookUp(fileSystem, drives, "LOGIN.SCR").exists;
+  StartUpSet set;
+  std::optional<RaisedError> failure;
+  const int status = runCaught([&] { runStartUp(files, set); },
+                               [&](const RaisedError& raised) { failure = raised; });
+  printSet(out, fileSystem, drives, set);
+  int verdict = status;
+  if (failure) {
+    printFailure(out, *failure, loginExists, log);
+  } else {
+    verdict = printVerdict(out, set, loginExists, log);
   }
   try {
     files.closeAllFiles();
   } catch (const RaisedError&) {
   }
   out.flush();
-  return status;
+  return verdict;
 }
 
 int runCheck() {
   PosixFileSystem fileSystem;
+  EnvironmentDrives drives;
   StandardErrorLog log;
-  return runCheck(fileSystem, std::cout, &log.diagnostics());
+  std::cout << boardLockLine(boardLockState());
+  return runCheck(fileSystem, drives, std::cout, &log.diagnostics());
 }
 
 }  // namespace bbstime

@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include "runtime/files/drive_map.h"
 #include "runtime/files/file_system.h"
 
 namespace bbstime {
@@ -15,7 +16,8 @@ class Diagnostics;
 /// On `fileSystem`, which it only reads; lines to `out`, the log line of an error or a
 /// mismatch to `log` (when given). 0: a start would run the clock loop; 1: it would
 /// show the problem screen; otherwise the ErrorCode it would end with.
-int runCheck(FileSystem& fileSystem, std::ostream& out, Diagnostics* log = nullptr);
+int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out,
+             Diagnostics* log = nullptr);
 /// On the real file system and standard output.
 int runCheck();
 

@@ -26,8 +26,9 @@ constexpr std::string_view helpText =
     "  --version  the version\n"
     "\n"
     "Exit status: 0 normal end (--check: a start would run); 1 a copy's length differs\n"
-    "from its template's, nothing stamped; 2 bad argument; 7 out of memory; any other\n"
-    "the number of the error report (\"Error 53 at pgm-ctr: 42\" exits with 53).\n"
+    "from its template's, nothing stamped; 2 bad argument; 3 another bbstime is\n"
+    "stamping this board; 7 out of memory; any other the number of the error report\n"
+    "(\"Error 53 at pgm-ctr: 42\" exits with 53).\n"
     "\n"
     "More in man bbstime.\n";
 

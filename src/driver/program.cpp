@@ -3,11 +3,13 @@
 #include <new>
 
 #include "driver/schedule.h"
+#include "driver/start_up.h"
 #include "driver/time_text.h"
 #include "runtime/console/keys.h"
 #include "runtime/console/no_terminal.h"
 #include "runtime/console/quit_keys.h"
 #include "runtime/errors.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
@@ -35,26 +37,23 @@ void writeLog(const Services& services, const ByteString& what) {
   if (services.log != nullptr) services.log->write(what);
 }
 
-void runStartUp(ProgramState& state, Services& services, RunMode mode) {
+/// The console, the start-up sequence and the status screen; a length mismatch shows
+/// the problem screen (none in a run without a screen) and ends the program.
+void startRun(ProgramState& state, Services& services, RunMode mode) {
   Console& console = services.console;
   console.startConsole();
-  state.fiveMinuteMarks = fiveMinuteMarksText;
-  state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = 1;
   console.clearScreen();
-  const KeptListings keptListings(services.files);
-  state.settings = readSettings(services.files);
-  state.templates = loadTemplates(services.files, state.settings);
-  SizeMismatch mismatch;
-  state.sizeMismatch = checkSizes(services.files, state.settings, state.templates, &mismatch);
-  if (state.sizeMismatch != 0) {
-    writeLog(services, mismatchText(mismatch) + ": nothing stamped");
-    // No screen to show and nobody to press a key.
-    if (mode == RunMode::once) endProgram(exitStatus::problemScreen);
-    showProblemScreen(console, services.files);
-  }
-  drawStatusScreen(console, state.settings);
-  probeLoginFile(services.files);
+  StartUpSet set;
+  runStartUp(services.files, set,
+             [&](const StartUpSet& agreed) { drawStatusScreen(console, agreed.settings); });
+  state.settings = std::move(set.settings);
+  state.templates = std::move(set.templates);
+  if (!set.mismatch) return;
+  writeLog(services, mismatchText(*set.mismatch) + ": nothing stamped");
+  // No screen to show and nobody to press a key.
+  if (mode == RunMode::once) endProgram(exitStatus::problemScreen);
+  endWithProblemScreen(console, services.files);
 }
 
 /// The first pass's stamping, whatever the schedule, and the end.
@@ -62,20 +61,19 @@ void runStartUp(ProgramState& state, Services& services, RunMode mode) {
   FormattedTime now = formatTimeText(services.clock, state.settings.timeFormat);
   state.timeText = std::move(now.timeText);
   state.minuteText = std::move(now.minuteText);
-  stampAll(state.timeText, state.settings, state.templates, state.lastStamped, services.console,
-           services.files);
+  stampAndShow(state.timeText, state.settings, state.templates, state.lastStamped, services.console,
+               services.files);
   endProgram(exitStatus::normal);
 }
 
 /// The report on the screen, the log line, and the plain report line where no screen
-/// shows it; the exit status.
-int reportError(const Services& services, const RaisedError& raised) {
+/// shows it.
+void reportError(const Services& services, const RaisedError& raised) {
   writeErrorReport(services.console, raised.code(), raised.location());
   if (services.reportOutput != nullptr) {
     services.reportOutput->write(errorReportText(raised.code(), raised.location()) + "\n");
   }
   writeLog(services, errorDiagnosticText(raised));
-  return raised.code();
 }
 
 /// The first step of the normal end: a failure stops the closing and is not reported.
@@ -95,12 +93,19 @@ void writeErrorReport(Console& console, ErrorCode code, std::uint32_t location) 
   console.printText(errorReportText(code, location));
 }
 
-void drawLiveTime(Console& console, const ByteString& timeText) {
-  console.moveCursor(17, 30);
-  console.setColors(13);
-  console.printText("Actual Time: ");
-  console.printText(timeText);
-  console.endLine();
+void stampAndShow(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
+                  ByteString& lastStamped, Console& console, FileService& files) {
+  // The slots are the placeholder's width; the time formatter makes no other length.
+  if (timeText.size() != placeholderText.size()) raiseError(error::internalFailure);
+  drawStampedTime(console, timeText);
+  lastStamped = timeText;
+  stampAll(timeText, settings, templates, files);
+}
+
+void endWithProblemScreen(Console& console, FileService& files) {
+  showProblemScreen(console);
+  files.closeAllFiles();
+  endProgram(exitStatus::problemScreen);
 }
 
 void runClockLoop(ProgramState& state, Services& services) {
@@ -116,8 +121,8 @@ void runClockLoop(ProgramState& state, Services& services) {
     if (quitKeys.ends(state.keyText)) endProgram(exitStatus::normal);
     drawLiveTime(console, state.timeText);
     if (scheduleAllows(state) && state.timeText != state.lastStamped) {
-      stampAll(state.timeText, state.settings, state.templates, state.lastStamped, console,
-               services.files);
+      stampAndShow(state.timeText, state.settings, state.templates, state.lastStamped, console,
+                   services.files);
       if (services.stampTrace != nullptr) services.stampTrace->stamped(reading.systemTime);
     }
     console.flush();
@@ -131,23 +136,34 @@ void runClockLoop(ProgramState& state, Services& services) {
   }
 }
 
+int runCaught(const std::function<void()>& body,
+              const std::function<void(const RaisedError&)>& onError) {
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    return end.exitStatus();
+  } catch (const RaisedError& raised) {
+    onError(raised);
+    return raised.code();
+  } catch (const std::bad_alloc&) {
+    const RaisedError unplaced(error::outOfMemory, 0);
+    onError(unplaced);
+    return unplaced.code();
+  }
+  return exitStatus::normal;
+}
+
 int runProgram(Services& services, RunMode mode) {
   Console& console = services.console;
-  int status = exitStatus::normal;
-  try {
-    ProgramState state;
-    runStartUp(state, services, mode);
-    if (services.stampTrace != nullptr) services.stampTrace->startUpEnded();
-    if (mode == RunMode::once) stampOnce(state, services);
-    runClockLoop(state, services);
-  } catch (const ProgramEnd& end) {
-    status = end.exitStatus();
-  } catch (const RaisedError& raised) {
-    status = reportError(services, raised);
-  } catch (const std::bad_alloc&) {
-    // Memory that ran out where no raise could place it: 7 with no location.
-    status = reportError(services, RaisedError(error::outOfMemory, 0));
-  }
+  const int status = runCaught(
+      [&] {
+        ProgramState state;
+        startRun(state, services, mode);
+        if (services.stampTrace != nullptr) services.stampTrace->startUpEnded();
+        if (mode == RunMode::once) stampOnce(state, services);
+        runClockLoop(state, services);
+      },
+      [&](const RaisedError& raised) { reportError(services, raised); });
   closeFilesQuietly(services.files);
   console.restoreDisplay();
   console.flush();
@@ -165,7 +181,8 @@ int runProgram(RunMode mode) {
   }
   SystemClock clock;
   PosixFileSystem fileSystem;
-  FileService files(fileSystem);
+  EnvironmentDrives drives;
+  FileService files(fileSystem, drives);
   if (mode == RunMode::once) {
     NoView view;
     NoKeys keys;

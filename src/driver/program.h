@@ -1,36 +1,23 @@
-/// The spine of the program: ProgramState, the start-up sequence and the clock loop.
+/// The spine of the program: the start-up sequence and the clock loop.
 /// runProgram owns the one ProgramState of a run and is the only place that catches
 /// a raised error or the normal end.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-#include "config/settings.h"
 #include "driver/command_line.h"
+#include "driver/program_state.h"
 #include "runtime/byte_string.h"
 #include "runtime/clock.h"
 #include "runtime/console/console.h"
-#include "runtime/console/views.h"
 #include "runtime/diagnostics.h"
 #include "runtime/files/file_service.h"
-#include "screens/templates.h"
+#include "runtime/output_sink.h"
 
 namespace bbstime {
 
 class StampTrace;
-
-struct ProgramState {
-  Settings settings;
-  TemplateSet templates;
-  std::int16_t sizeMismatch = 0;
-  ByteString fiveMinuteMarks;
-  ByteString tenMinuteMarks;
-  std::int16_t firstPass = 0;
-  ByteString timeText;
-  ByteString minuteText;
-  ByteString keyText;
-  ByteString lastStamped;
-};
 
 /// What the program runs on; the real system or test doubles.
 struct Services {
@@ -45,6 +32,12 @@ struct Services {
   StampTrace* stampTrace = nullptr;
 };
 
+/// Runs `body`, the one place a raised error or the normal end is caught (by runProgram
+/// and by --check). Its exit status: normal when it returns, a ProgramEnd's status, or
+/// the code of a RaisedError once `onError` has seen it. An allocation that failed where
+/// no raise could place it is the RaisedError 7 with no location.
+int runCaught(const std::function<void()>& body,
+              const std::function<void(const RaisedError&)>& onError);
 /// The whole program on the real terminal, clock and file system; the exit status.
 /// takeSignals has run before it.
 /// RunMode::once takes no terminal: its console is shown nowhere.
@@ -58,7 +51,12 @@ int runProgram(Services& services, RunMode mode = RunMode::clock);
 /// The error report: the start-up display again, attribute 7, a line end, then
 /// "Error" and the code (and the location when known) with no line end after it.
 void writeErrorReport(Console& console, ErrorCode code, std::uint32_t location);
-/// Row 17 from column 30: "Actual Time: " and the time, in colour 13.
-void drawLiveTime(Console& console, const ByteString& timeText);
+/// A stamping as the clock loop makes it: the stamped-time line drawn, the time recorded
+/// in `lastStamped`, then every copy written (stampAll).
+void stampAndShow(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
+                  ByteString& lastStamped, Console& console, FileService& files);
+/// Shows the problem screen, and after its key closes the files and ends the program
+/// with exitStatus::problemScreen.
+[[noreturn]] void endWithProblemScreen(Console& console, FileService& files);
 
 }  // namespace bbstime

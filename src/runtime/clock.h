@@ -22,6 +22,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual ClockReading now() = 0;
+  /// Takes the host's time zone anew at the next reading, changed or not (a reload).
+  virtual void rereadZone() {}
 };
 
 }  // namespace bbstime

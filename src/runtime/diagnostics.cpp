@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "runtime/shown.h"
+
 namespace bbstime {
 
 namespace {
@@ -21,10 +23,7 @@ void Diagnostics::write(const ByteString& what) {
 
 ByteString diagnosticLine(const ByteString& what, bool journal) {
   ByteString line = journal ? "<3>bbstime: " : "bbstime: ";
-  for (const char c : what) {
-    const auto byte = static_cast<unsigned char>(c);
-    line += byte < 32 || byte == 127 ? '?' : c;
-  }
+  line += shown(what);
   line += '\n';
   return line;
 }

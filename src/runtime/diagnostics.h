@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "runtime/byte_string.h"
-#include "runtime/console/views.h"
+#include "runtime/output_sink.h"
 
 namespace bbstime {
 
@@ -29,8 +29,9 @@ class Diagnostics {
   bool journal_ = false;
 };
 
-/// The line as written: "<3>" when for the journal, "bbstime: ", `what` with every
-/// control byte (a line end too) shown as '?', so it stays one line, and "\n".
+/// The line as written: "<3>" when for the journal, "bbstime: ", `what` with every byte
+/// outside 32-126 (a line end too) shown as \xNN, so it stays one line and sends no
+/// terminal a control, and "\n".
 ByteString diagnosticLine(const ByteString& what, bool journal);
 
 /// Whether JOURNAL_STREAM's value, "device:inode" in decimal, names the file with

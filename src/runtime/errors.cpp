@@ -34,59 +34,47 @@ ByteString errorReportText(ErrorCode code, std::uint32_t location) {
   return report;
 }
 
+namespace {
+
+struct CodeMeaning {
+  ErrorCode code;
+  const char* words;
+};
+
+constexpr CodeMeaning codeMeanings[] = {
+    {error::badArgument, "bad argument"},
+    {error::noTextForm, "number has no text form"},
+    {error::outOfMemory, "out of memory"},
+    {error::tooManyTexts, "out of text space"},
+    {error::textTooLong, "text too long"},
+    {error::outOfPaper, "out of paper"},
+    {error::internalFailure, "internal failure"},
+    {error::numberNotOpen, "file number not open"},
+    {error::fileNotFound, "file not found"},
+    {error::wrongFileMode, "wrong file mode"},
+    {error::numberAlreadyOpen, "file number already open"},
+    {error::deviceFailure, "device failure"},
+    {error::diskFull, "disk full"},
+    {error::noItemLeft, "no item left to read"},
+    {error::badFileName, "bad file name"},
+    {error::tooManyFiles, "too many open files"},
+    {error::deviceUnavailable, "device unavailable"},
+    {error::lockedOrReadOnly, "permission denied"},
+    {error::driveNotReady, "drive not ready"},
+    {error::mediaFailure, "input/output error"},
+    {error::renameAcrossDevices, "not the same device"},
+    {error::accessRefused, "access refused"},
+    {error::pathNotFound, "path not found"},
+    {error::memoryDamaged, "memory damaged"},
+};
+
+}  // namespace
+
 ByteString errorMeaning(ErrorCode code) {
-  switch (code) {
-    case error::badArgument:
-      return "bad argument";
-    case error::noTextForm:
-      return "number has no text form";
-    case error::outOfMemory:
-      return "out of memory";
-    case error::tooManyTexts:
-      return "out of text space";
-    case error::textTooLong:
-      return "text too long";
-    case error::outOfPaper:
-      return "out of paper";
-    case error::internalFailure:
-      return "internal failure";
-    case error::numberNotOpen:
-      return "file number not open";
-    case error::fileNotFound:
-      return "file not found";
-    case error::wrongFileMode:
-      return "wrong file mode";
-    case error::numberAlreadyOpen:
-      return "file number already open";
-    case error::deviceFailure:
-      return "device failure";
-    case error::diskFull:
-      return "disk full";
-    case error::noItemLeft:
-      return "no item left to read";
-    case error::badFileName:
-      return "bad file name";
-    case error::tooManyFiles:
-      return "too many open files";
-    case error::deviceUnavailable:
-      return "device unavailable";
-    case error::permissionDenied:
-      return "permission denied";
-    case error::driveNotReady:
-      return "drive not ready";
-    case error::mediaFailure:
-      return "input/output error";
-    case error::renameAcrossDevices:
-      return "not the same device";
-    case error::accessRefused:
-      return "access refused";
-    case error::pathNotFound:
-      return "path not found";
-    case error::memoryDamaged:
-      return "memory damaged";
-    default:
-      return "error";
+  for (const CodeMeaning& meaning : codeMeanings) {
+    if (meaning.code == code) return meaning.words;
   }
+  return "error";
 }
 
 ByteString errorProblemText(const RaisedError& raised) {

@@ -50,7 +50,7 @@ inline constexpr ErrorCode noItemLeft = 62;
 inline constexpr ErrorCode badFileName = 64;
 inline constexpr ErrorCode tooManyFiles = 67;
 inline constexpr ErrorCode deviceUnavailable = 68;
-inline constexpr ErrorCode permissionDenied = 70;
+inline constexpr ErrorCode lockedOrReadOnly = 70;
 inline constexpr ErrorCode driveNotReady = 71;
 inline constexpr ErrorCode mediaFailure = 72;
 inline constexpr ErrorCode renameAcrossDevices = 74;
@@ -65,6 +65,8 @@ inline constexpr int normal = 0;
 inline constexpr int problemScreen = 1;
 inline constexpr int usage = 2;
 inline constexpr int programTooBig = 7;
+/// Another bbstime holds the board folder's lock: this one ends before reading a file.
+inline constexpr int boardInUse = 3;
 }  // namespace exitStatus
 
 /// The place a failing call was made from; the same place gives the same number in

@@ -6,20 +6,10 @@
 
 namespace bbstime {
 
-namespace {
-
-constexpr int stampedTimeRow = 18;
-constexpr int stampedTimeColumn = 30;
-constexpr int stampedTimeColour = 12;
-
-}  // namespace
-
-void stampAll(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
-              ByteString& lastStamped, Console& console, FileService& files) {
+std::size_t stampAll(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
+                     FileService& files) {
   // The slots are the placeholder's width; the time formatter makes no other length.
   if (timeText.size() != placeholderText.size()) raiseError(error::internalFailure);
-  drawStampedTime(console, timeText);
-  lastStamped = timeText;
   // A write that would pass the file-size limit is refused before it starts, not half done.
   const std::optional<std::int64_t> sizeLimit = files.fileSizeLimit();
   ByteString path;  // one buffer for every copy's path, grown at most once per name length
@@ -37,14 +27,7 @@ void stampAll(const ByteString& timeText, const Settings& settings, TemplateSet&
     files.writeFromStart(primaryNumber, item.content);
     files.closeFile(primaryNumber);
   }
-}
-
-void drawStampedTime(Console& console, const ByteString& timeText) {
-  console.setColors(stampedTimeColour);
-  console.moveCursor(stampedTimeRow, stampedTimeColumn);
-  console.printText("Screen Time: ");
-  console.printText(timeText);
-  console.endLine();
+  return templates.size();
 }
 
 void fillSlots(Template& item, const ByteString& timeText) {

@@ -2,16 +2,16 @@
 
 #include <optional>
 
-#include "runtime/errors.h"
-#include "runtime/os/process.h"
+#include "ui/palette.h"
 
 namespace bbstime {
 
 namespace {
 
+constexpr int problemRow = 10;
 constexpr int problemColumn = 20;
-constexpr int problemColour = 14;
 
+/// A line placed by column alone: it lands on the row below the one before.
 void printLine(Console& console, const ByteString& text) {
   console.moveCursor(std::nullopt, problemColumn);
   console.printText(text);
@@ -21,7 +21,7 @@ void printLine(Console& console, const ByteString& text) {
 void waitForAnyKey(Console& console) {
   for (;;) {
     if (!console.pollKey().empty()) return;
-    if (console.inputEnded() || stopRequested()) return;
+    if (console.inputEnded() || console.stopRequested()) return;
     // Nothing changes here, but a resized terminal needs its redraw.
     console.flush();
     // No timer: only a key, the end of input or a signal can end this screen.
@@ -31,15 +31,14 @@ void waitForAnyKey(Console& console) {
 
 }  // namespace
 
-void showProblemScreen(Console& console, FileService& files) {
+void showProblemScreen(Console& console) {
   console.setDisplayMode(graphicsDisplayMode);
   console.clearScreen();
 
-  console.moveCursor(10, problemColumn);
-  console.setColors(problemColour);
+  console.moveCursor(problemRow, problemColumn);
+  console.setColors(yellow);
   console.printText("There Appears To Be A Problem With");
   console.endLine();
-  // Placed by column alone: each line lands on the row below the one before.
   printLine(console, "One Of Your Screens!  If You Have");
   printLine(console, "Made Changes Without Saving Them");
   printLine(console, "To BOTH Directories, That Is The");
@@ -50,9 +49,6 @@ void showProblemScreen(Console& console, FileService& files) {
   console.flush();
   // A key typed during start-up is still queued, so the first poll may end the wait.
   waitForAnyKey(console);
-
-  files.closeAllFiles();
-  endProgram(exitStatus::problemScreen);
 }
 
 }  // namespace bbstime

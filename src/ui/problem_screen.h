@@ -1,14 +1,13 @@
 /// The problem screen shown instead of the status screen when a stamped copy's
-/// length differs from its template's: display mode 9, seven texts, a key, the end.
+/// length differs from its template's: display mode 9, seven texts, then a key.
 #pragma once
 
 #include "runtime/console/console.h"
-#include "runtime/files/file_service.h"
 
 namespace bbstime {
 
-/// Never returns: ends the program with exitStatus::problemScreen after any key, at
-/// once when standard input has ended, or on a termination signal.
-[[noreturn]] void showProblemScreen(Console& console, FileService& files);
+/// Draws the screen and returns after any key, at once when standard input has ended,
+/// or when the key source reports a stop request; the caller ends the program.
+void showProblemScreen(Console& console);
 
 }  // namespace bbstime

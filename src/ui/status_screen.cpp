@@ -2,45 +2,75 @@
 
 #include <optional>
 
+#include "ui/palette.h"
+
 namespace bbstime {
 
+namespace {
+
+constexpr int titleRow = 8;
+constexpr int titleColumn = 30;
+constexpr int versionColumn = 34;
+constexpr int creditHeadingColumn = 35;
+constexpr int creditColumn = 33;
+constexpr int intervalRow = 16;
+constexpr int intervalColumn = 33;
+constexpr int liveTimeRow = 17;
+constexpr int stampedTimeRow = 18;
+constexpr int timeColumn = 30;
+constexpr int quitRow = 22;
+constexpr int quitColumn = 32;
+
+/// A line placed by column alone: it lands on the row below the one before.
+void printBelow(Console& console, int column, const ByteString& text) {
+  console.moveCursor(std::nullopt, column);
+  console.printText(text);
+  console.endLine();
+}
+
+}  // namespace
+
 void drawStatusScreen(Console& console, const Settings& settings) {
-  console.moveCursor(8, 30);
-  console.setColors(13, 0);
+  console.moveCursor(titleRow, titleColumn);
+  console.setColors(lightMagenta, black);
   console.printText("Brelk BBS Local Time");
   console.endLine();
-
-  // Placed by column alone: each line lands on the row below the one before.
-  console.moveCursor(std::nullopt, 34);
-  console.printText("Version " BBSTIME_VERSION);
-  console.endLine();
-
+  printBelow(console, versionColumn, "Version " BBSTIME_VERSION);
   console.endLine();
 
   // A foreground only: the black background of the title carries on.
-  console.setColors(14);
-  console.moveCursor(std::nullopt, 35);
-  console.printText(creditHeading);
-  console.endLine();
+  console.setColors(yellow);
+  printBelow(console, creditHeadingColumn, creditHeading);
+  for (const char* line : creditLines) printBelow(console, creditColumn, line);
 
-  for (const char* line : creditLines) {
-    console.moveCursor(std::nullopt, 33);
-    console.printText(line);
-    console.endLine();
-  }
-
-  console.setColors(11);
-  console.moveCursor(16, 33);
+  console.setColors(lightCyan);
+  console.moveCursor(intervalRow, intervalColumn);
   console.printText("Interval: ");
   console.printText(settings.interval);
   console.endLine();
 
-  console.moveCursor(22, 32);
-  console.setColors(15, 4);
+  console.moveCursor(quitRow, quitColumn);
+  console.setColors(white, red);
   console.printText(" Alt-X  To Quit ");
   console.endLine();
 
-  console.setColors(13, 0);
+  console.setColors(lightMagenta, black);
+}
+
+void drawLiveTime(Console& console, const ByteString& timeText) {
+  console.moveCursor(liveTimeRow, timeColumn);
+  console.setColors(lightMagenta);
+  console.printText("Actual Time: ");
+  console.printText(timeText);
+  console.endLine();
+}
+
+void drawStampedTime(Console& console, const ByteString& timeText) {
+  console.setColors(lightRed);
+  console.moveCursor(stampedTimeRow, timeColumn);
+  console.printText("Screen Time: ");
+  console.printText(timeText);
+  console.endLine();
 }
 
 }  // namespace bbstime

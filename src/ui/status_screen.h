@@ -1,8 +1,10 @@
-/// The fixed lines of the status screen, drawn once at start-up around the two time
-/// lines. Leaves the colours at 13 on black.
+/// The status screen: the fixed lines drawn once at start-up, and the two time lines
+/// the clock loop draws, the live time at each pass and the stamped time at each
+/// stamping. Every row, column and colour of the screen is here.
 #pragma once
 
 #include "config/settings.h"
+#include "runtime/byte_string.h"
 #include "runtime/console/console.h"
 
 namespace bbstime {
@@ -17,6 +19,12 @@ inline constexpr const char* creditLines[] = {
     "from its template, at the same length.",
 };
 
+/// The fixed lines around the two time lines. Leaves the colours at light magenta on
+/// black.
 void drawStatusScreen(Console& console, const Settings& settings);
+/// Row 17 from column 30: "Actual Time: " and the time, in light magenta.
+void drawLiveTime(Console& console, const ByteString& timeText);
+/// Row 18 from column 30: "Screen Time: " and the time, in light red.
+void drawStampedTime(Console& console, const ByteString& timeText);
 
 }  // namespace bbstime

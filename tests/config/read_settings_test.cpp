@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
+#include "config/time_ini.h"
 #include "support/raised.h"
 #include "support/scratch_files.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
@@ -40,7 +41,8 @@ Outcome check(const TempDir& dir, FileSystem* fileSystem = nullptr) {
   ScopedChdir inside(dir.path());
   PosixFileSystem posix;
   std::ostringstream out;
-  const int status = runCheck(fileSystem != nullptr ? *fileSystem : posix, out);
+  EnvironmentDrives drives;
+  const int status = runCheck(fileSystem != nullptr ? *fileSystem : posix, drives, out);
   return {status, out.str()};
 }
 
@@ -50,7 +52,8 @@ Outcome realStart(const TempDir& dir) {
   testing::TestConsole t;
   testing::ScriptedClock clock({ClockReading{14, 35, 0, 0}});
   PosixFileSystem fileSystem;
-  FileService files(fileSystem);
+  EnvironmentDrives drives;
+  FileService files(fileSystem, drives);
   Services services{t.console, clock, files};
   // Alt-X ends the clock loop at its first pass, and is the key the problem screen waits for.
   t.keys.push(altX);
@@ -218,7 +221,7 @@ TEST(Check, ACreationTheFolderWouldRefuseIsTheErrorAStartMeets) {
   dir.write("A.SCR", "at 00:00 XX");
   dir.write("OUT/KEEP", "");
   for (const auto& [errnum, code] : std::vector<std::pair<int, ErrorCode>>{
-           {EACCES, error::accessRefused}, {EROFS, error::permissionDenied}}) {
+           {EACCES, error::accessRefused}, {EROFS, error::lockedOrReadOnly}}) {
     PosixFileSystem posix;
     testing::FaultyFileSystem faulty(posix);
     faulty.failCall(testing::SysCall::creationRefusal, 1, errnum, 10);

@@ -46,7 +46,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   for (const char* option : {"--check", "--once", "--help", "--version"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   }
-  for (const char* status : {"0 ", "1 ", "2 ", "7 "}) {
+  for (const char* status : {"0 ", "1 ", "2 ", "3 ", "7 "}) {
     EXPECT_NE(help.out.find(status), std::string::npos) << status;
   }
   EXPECT_TRUE(help.out.ends_with("man bbstime.\n"));

@@ -80,7 +80,7 @@ Outcome run(const std::function<void(FaultyFileSystem&)>& arrange) {
   ScriptedClock clock({ClockReading{14, 35, 10, 0}, ClockReading{14, 36, 10, 0}});
   Outcome out;
   {
-    FileService files(faulty);
+    FileService files(faulty, memory);
     Services services{t.console, clock, files};
     t.keys.beforePoll = [&](int poll) {
       if (t.text(18, 43, 50) == "02:36 PM" || poll > 50) t.keys.push(altX);

@@ -9,6 +9,7 @@
 
 #include "driver/schedule.h"
 #include "runtime/errors.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
@@ -34,7 +35,8 @@ struct TestMachine {
   TestConsole t;
   ScriptedClock clock;
   PosixFileSystem fileSystem;
-  FileService files{fileSystem};
+  EnvironmentDrives drives;
+  FileService files{fileSystem, drives};
   Services services{t.console, clock, files};
 };
 
@@ -49,8 +51,6 @@ std::vector<ByteString> stampedTimes(const ByteString& interval,
   ProgramState state;
   state.settings.interval = interval;
   state.settings.timeFormat = timeFormat;
-  state.fiveMinuteMarks = fiveMinuteMarksText;
-  state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = 1;
   std::vector<ByteString> stamps;
   ByteString seen;
@@ -218,7 +218,8 @@ TEST(RunProgram, StartUpListsEachFolderOnce) {
   // Every name differs in case from its file, so each one is looked up in a listing.
   ByteString ini = "p,out/,f,MILITARY,i,ONE,t";
   for (int i = 0; i < 30; ++i) {
-    const std::string name = "s" + std::to_string(10 + i) + ".scr";
+    // Not a literal + a temporary: g++ 12 at -O3 warns of an overlap there (-Wrestrict).
+    const std::string name = std::string("s") + std::to_string(10 + i) + ".scr";
     dir.write(name, "at 00:00 XX");
     dir.write("Out/" + name, "at 01:00 AM");
     ini += ",S" + std::to_string(10 + i) + ".SCR";
@@ -229,7 +230,8 @@ TEST(RunProgram, StartUpListsEachFolderOnce) {
   ScriptedClock clock({at(14, 35)});
   PosixFileSystem real;
   testing::FaultyFileSystem counted(real);
-  FileService files(counted);
+  EnvironmentDrives drives;
+  FileService files(counted, drives);
   Services services{t.console, clock, files};
   t.keys.push(altX);  // taken by the first pass, before it stamps
 
@@ -360,7 +362,8 @@ TEST(RunProgram, MemoryRunOutWhereNoRaisePlacedItReportsSevenWithoutALocation) {
     TestConsole t;
     NoMemoryClock clock;
     PosixFileSystem fileSystem;
-    FileService files{fileSystem};
+    EnvironmentDrives drives;
+    FileService files{fileSystem, drives};
     testing::CollectedOutput logged, reported;
     Diagnostics log(logged, false);
     Services services{t.console, clock, files, &log, &reported};

@@ -6,15 +6,19 @@
 
 #include "driver/program.h"
 #include "driver/time_text.h"
+#include "support/schedule_reference.h"
 
 namespace bbstime {
 namespace {
 
+using testing::findText;
+using testing::fiveMinuteMarksText;
+using testing::numberText;
+using testing::tenMinuteMarksText;
+
 ProgramState stateFor(const ByteString& interval, int minute, std::int16_t firstPass = 0) {
   ProgramState state;
   state.settings.interval = interval;
-  state.fiveMinuteMarks = fiveMinuteMarksText;
-  state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = firstPass;
   state.minuteText = formatTimeText(ClockReading{14, minute, 0, 0}, "MILITARY").minuteText;
   return state;
@@ -28,6 +32,31 @@ std::set<int> minutesThatGoOn(const ByteString& interval) {
     EXPECT_EQ(state.firstPass, 0);
   }
   return minutes;
+}
+
+// Every minute, every second that rounds into it, each kind of interval word, a first
+// pass and the passes after it: the arithmetic decides as the marks search does.
+TEST(Schedule, TheArithmeticDecidesAsTheMarksSearch) {
+  for (const char* interval : {"ONE", "FIVE", "TEN", "", "five", "ONE ", "10"}) {
+    for (const std::int16_t firstPass : {std::int16_t{1}, std::int16_t{0}}) {
+      for (int minute = 0; minute < 60; ++minute) {
+        for (int second = 0; second < 60; ++second) {
+          for (const int hundredths : {0, 49, 50, 99}) {
+            ProgramState state = stateFor(interval, 0, firstPass);
+            state.minuteText =
+                formatTimeText(ClockReading{9, minute, second, hundredths}, "").minuteText;
+            std::int16_t referenceFlag = firstPass;
+            const bool expected =
+                testing::referenceScheduleAllows(interval, state.minuteText, referenceFlag);
+            ASSERT_EQ(scheduleAllows(state), expected)
+                << '"' << interval << "\" " << minute << ":" << second << "." << hundredths
+                << " first " << firstPass;
+            ASSERT_EQ(state.firstPass, referenceFlag);
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(Schedule, ProbesOfTheQuotients) {

@@ -12,6 +12,7 @@
 
 #include "driver/program.h"
 #include "driver/schedule.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "support/fakes.h"
 
@@ -109,13 +110,12 @@ Day runDay(const ByteString& interval) {
   console.startConsole();
   console.clearScreen();
   PosixFileSystem fileSystem;
-  FileService files(fileSystem);
+  EnvironmentDrives drives;
+  FileService files(fileSystem, drives);
   Services services{console, machine, files};
   ProgramState state;
   state.settings.interval = interval;
   state.settings.timeFormat = "STANDARD";
-  state.fiveMinuteMarks = fiveMinuteMarksText;
-  state.tenMinuteMarks = tenMinuteMarksText;
   state.firstPass = 1;
 
   Day day;

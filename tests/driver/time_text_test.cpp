@@ -6,9 +6,15 @@
 #include <limits>
 
 #include "support/fakes.h"
+#include "support/schedule_reference.h"
 
 namespace bbstime {
 namespace {
+
+using testing::leftPart;
+using testing::numberText;
+using testing::numberValue;
+using testing::rightPart;
 
 ClockReading at(int hour, int minute, int second = 0, int hundredths = 0) {
   return ClockReading{hour, minute, second, hundredths};

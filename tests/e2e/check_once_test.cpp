@@ -176,6 +176,36 @@ TEST(Once, AnErrorPrintsItsReportLineAndExitsWithItsNumber) {
   EXPECT_EQ(run.errors, "bbstime: " + run.lines[0] + ": TIME.INI: no such file\n");
 }
 
+TEST(Once, AClosedStandardStreamTakesNoFileAndNoFileTakesItsReport) {
+  // The placeholder lies past the file-size limit, so its write fails (61) and the report
+  // and the log line are written while the copy is open.
+  const std::string big = std::string(150, '=') + "00:00 XX" + std::string(150, '=');
+  for (const std::string closing : {"<&-", ">&-", "2>&-"}) {
+    TempDir scratch;
+    scratch.write("TIME.INI", timeIni("STAMPED\\", "Standard", "One", {"BIG.SCR"}));
+    scratch.write("BIG.SCR", big);
+    scratch.write("STAMPED/BIG.SCR", big);
+    scratch.write("LOGIN.SCR", "");
+    Launch l;
+    l.argv = {"/bin/sh", "-c", "exec \"$0\" --once " + closing, programPath()};
+    l.workDir = scratch.path();
+    l.fileSizeLimit = 100;
+    PipeSession s(l);
+    const ExitStatus status = s.waitExit();
+    EXPECT_TRUE(status.exited && status.code == 61) << closing << ": " << describe(status);
+    EXPECT_EQ(scratch.read("STAMPED/BIG.SCR"), big) << closing;
+    EXPECT_EQ(scratch.read("BIG.SCR"), big) << closing;
+    EXPECT_EQ(scratch.read("LOGIN.SCR"), "") << closing;
+    EXPECT_EQ(scratch.read("TIME.INI").value_or("").find("Error"), std::string::npos) << closing;
+    if (closing != ">&-") {
+      EXPECT_TRUE(s.output().starts_with("Error 61 at pgm-ctr: ")) << closing << s.output();
+    }
+    if (closing != "2>&-") {
+      EXPECT_TRUE(s.errors().starts_with("bbstime: Error 61")) << closing << s.errors();
+    }
+  }
+}
+
 TEST(LogLine, GoesToStandardErrorThatIsNoTerminalMarkedForTheJournal) {
   TempDir scratch;
   // A plain pipe.
@@ -210,6 +240,23 @@ TEST(LogLine, GoesToStandardErrorThatIsNoTerminalMarkedForTheJournal) {
   EXPECT_EQ(problem.errors(),
             "bbstime: WELCOME.SCR is " + std::to_string(welcome.size()) +
                 " bytes but its copy STAMPED\\WELCOME.SCR is 0: nothing stamped\n");
+}
+
+TEST(LogLine, ShowsEveryByteOutside32To126AsItsHexCode) {
+  // 0x9B is CSI to a terminal that takes 8-bit controls: with "12;30H" it would move the
+  // cursor of whoever reads the log there.
+  const std::string name =
+      "A\x9b"
+      "12;30H.SCR";
+  TempDir scratch;
+  scratch.write("TIME.INI", timeIni("MISSING\\", "Standard", "Five", {name}));
+  scratch.write(name, welcome);
+  const Outcome run = runWith(scratch, "--once");
+  EXPECT_TRUE(run.status.exited && run.status.code == 76) << describe(run.status);
+  ASSERT_EQ(run.lines.size(), 1u) << run.output;
+  EXPECT_TRUE(run.errors.starts_with("bbstime: " + run.lines[0] + ": MISSING\\A\\x9B12;30H.SCR: "))
+      << run.errors;
+  EXPECT_EQ(run.errors.find('\x9b'), std::string::npos) << run.errors;
 }
 
 TEST(LogLine, NothingOfItReachesATerminal) {

@@ -89,7 +89,9 @@ Prepared prepare(const Launch& launch) {
       if (entry.first == name) entry.second = value, replaced = true;
     if (!replaced) env.emplace_back(name, value);
   }
-  for (const auto& [name, value] : env) p.envStrings.push_back(name + "=" + value);
+  for (const auto& [name, value] : env) {
+    if (!(launch.hostZone && name == "TZ")) p.envStrings.push_back(name + "=" + value);
+  }
   for (auto& s : p.argvStrings) p.argv.push_back(s.data());
   p.argv.push_back(nullptr);
   for (auto& s : p.envStrings) p.envp.push_back(s.data());

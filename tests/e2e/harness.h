@@ -35,6 +35,8 @@ struct Launch {
   std::filesystem::path workDir;  ///< current directory of the child; empty = inherit
   std::string fakeTime;           ///< FAKETIME value ("@2026-12-21 14:34:58"); "" = real clock
   std::vector<std::pair<std::string, std::string>> extraEnv;
+  /// No TZ (otherwise UTC): the child takes the host's zone, /etc/localtime.
+  bool hostZone = false;
   std::optional<unsigned long> fileSizeLimit;  ///< RLIMIT_FSIZE of the child, in bytes
   /// Keys typed before the child starts (a terminal only): already waiting in the
   /// terminal's input when the program begins.

@@ -194,7 +194,8 @@ TEST_P(SignalAtStart, EndsThroughTheNormalEnd) {
   const unsigned long long bit = 1ULL << (GetParam() - 1);
   std::vector<std::string> names;
   for (int i = 0; i < 100; ++i) {
-    const std::string name = "S" + std::to_string(i) + ".SCR";
+    // Not a literal + a temporary: g++ 12 at -O3 warns of an overlap there (-Wrestrict).
+    const std::string name = std::string("S") + std::to_string(i) + ".SCR";
     scratch.write(name, std::string(32000, 'x') + "00:00 XX");
     scratch.write("OUT/" + name, std::string(32008, 'x'));
     names.push_back(name);

@@ -30,7 +30,9 @@ const std::string oldText = "OLD-TIME";
 
 std::string copyName(int i) {
   const std::string number = std::to_string(i);
-  return "S" + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number + ".SCR";
+  // Not a literal + a temporary: g++ 12 at -O3 warns of an overlap there (-Wrestrict).
+  return std::string("S") + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number +
+         ".SCR";
 }
 
 /// Template i: its number, then dots with a placeholder every 1600 bytes.

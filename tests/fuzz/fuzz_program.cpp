@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace bbstime;
   FuzzedDataProvider input(data, size);
   testing::MemoryFileSystem memory;
-  memory.setEnvironment("BBSTIME_DRIVE_C", "/");
+  memory.mapDrive('C', "/");
   memory.addDirectory("OUT");
   memory.addDirectory("DIR.SCR");
   memory.addFile("SUB/INNER.SCR", "inner");
@@ -250,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   setStopRequested(false);
   int status = -1;
   {
-    FileService files(faulty);
+    FileService files(faulty, memory);
     Services services{console, machine, files};
     status = runProgram(services, once ? RunMode::once : RunMode::clock);
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/program.h"
 #include "fuzz/fuzz_support.h"
 #include "screens/stamping.h"
 #include "support/fakes.h"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memory.addDirectory("OUT");
   }
   memory.setFileSizeLimit(sizeLimit);
-  FileService files(memory);
+  FileService files(memory, memory);
   testing::TestConsole t;
   Settings settings;
   settings.outputPrefix = "OUT/";
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& timeText = timeTexts[i];
     const std::string stamped = testing::stampedText(content, timeText);
     try {
-      stampAll(timeText, settings, templates, lastStamped, t.console, files);
+      stampAndShow(timeText, settings, templates, lastStamped, t.console, files);
       if (stamped.empty()) {
         copy.clear();
       } else {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/settings.h"
+#include "config/time_ini.h"
 #include "fuzz/fuzz_support.h"
 #include "support/memory_file_system.h"
 
@@ -21,7 +21,7 @@ void plantTree(testing::MemoryFileSystem& memory) {
   }
   memory.addSpecial("DEV.SCR", FileStatus::Kind::characterDevice);
   memory.addSpecial("PIPE.SCR", FileStatus::Kind::other);
-  memory.setEnvironment("BBSTIME_DRIVE_D", "DRIVE");
+  memory.mapDrive('D', "DRIVE");
 }
 
 /// Whether a listed name with no directory part names a plain file of the root.
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return tree;
   }();
   memory.addFile("TIME.INI", std::string(reinterpret_cast<const char*>(data), size));
-  FileService files(memory);
+  FileService files(memory, memory);
   try {
     const KeptListings keptListings(files);  // as start-up reads it
     const Settings settings = readSettings(files);

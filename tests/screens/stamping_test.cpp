@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/program.h"
 #include "screen_files.h"
 #include "support/fakes.h"
 #include "support/stamp_reference.h"
+#include "ui/status_screen.h"
 
 namespace bbstime::testing {
 namespace {
@@ -31,7 +33,7 @@ class StampingTest : public ScreenFilesTest {
   /// Loads the listed templates as start-up does.
   TemplateSet load(const Settings& settings) { return loadTemplates(files, settings); }
   void stamp(const ByteString& time, const Settings& settings, TemplateSet& set) {
-    stampAll(time, settings, set, lastStamped, screen.console, files);
+    stampAndShow(time, settings, set, lastStamped, screen.console, files);
   }
   void stamp(const ByteString& time, const Settings& settings, TemplateSet&& set) {
     stamp(time, settings, set);
@@ -229,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(KthCopy, StampingFailure,
                          ::testing::Values(FailingWrite{1, ENOSPC, error::diskFull},
                                            FailingWrite{2, EFBIG, error::diskFull},
                                            FailingWrite{3, EIO, error::mediaFailure},
-                                           FailingWrite{4, EROFS, error::permissionDenied}));
+                                           FailingWrite{4, EROFS, error::lockedOrReadOnly}));
 
 struct SlotCase {
   const char* label;

@@ -14,7 +14,7 @@ inline const std::set<int> documentedCodes = {
     error::fileNotFound,        error::wrongFileMode,   error::numberAlreadyOpen,
     error::deviceFailure,       error::diskFull,        error::noItemLeft,
     error::badFileName,         error::tooManyFiles,    error::deviceUnavailable,
-    error::permissionDenied,    error::driveNotReady,   error::mediaFailure,
+    error::lockedOrReadOnly,    error::driveNotReady,   error::mediaFailure,
     error::renameAcrossDevices, error::accessRefused,   error::pathNotFound,
     error::memoryDamaged};
 

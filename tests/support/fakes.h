@@ -9,6 +9,7 @@
 #include "runtime/clock.h"
 #include "runtime/console/console.h"
 #include "runtime/console/views.h"
+#include "runtime/os/process.h"
 
 namespace bbstime::testing {
 
@@ -59,6 +60,8 @@ class ScriptedKeys : public KeySource {
     if (onWait) onWait(limit);
   }
   bool inputEnded() const override { return ended && keys_.empty(); }
+  /// As the real source: what the signal handlers set, or a test through setStopRequested.
+  bool stopRequested() const override { return bbstime::stopRequested(); }
 
   bool ended = false;
   int polls = 0;

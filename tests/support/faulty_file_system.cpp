@@ -36,81 +36,77 @@ std::size_t FaultyFileSystem::cutShort(std::size_t count) const {
 
 SysResult<int> FaultyFileSystem::open(const std::string& path, OpenAccess access, bool create) {
   if (const int e = injected(SysCall::open)) return {-1, e};
-  return inner_.open(path, access, create);
+  return inner().open(path, access, create);
 }
 
 SysResult<std::size_t> FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
   if (const int e = injected(SysCall::read)) return {0, e};
-  return inner_.read(fd, buffer, count);
+  return inner().read(fd, buffer, count);
 }
 
 SysResult<std::size_t> FaultyFileSystem::write(int fd, const char* data, std::size_t count) {
   if (const int e = injected(SysCall::write)) return {0, e};
-  return inner_.write(fd, data, cutShort(count));
+  return inner().write(fd, data, cutShort(count));
 }
 
 SysResult<std::size_t> FaultyFileSystem::writeAt(int fd, const char* data, std::size_t count,
                                                  std::int64_t offset) {
   if (const int e = injected(SysCall::write)) return {0, e};
-  return inner_.writeAt(fd, data, cutShort(count), offset);
+  return inner().writeAt(fd, data, cutShort(count), offset);
 }
 
 int FaultyFileSystem::reserve(int fd, std::int64_t length) {
   if (const int e = injected(SysCall::reserve)) return e;
-  return inner_.reserve(fd, length);
+  return inner().reserve(fd, length);
 }
 
 std::optional<std::int64_t> FaultyFileSystem::fileSizeLimit() {
   injected(SysCall::fileSizeLimit);  // counted only: the call has no errno to fail with
   if (limit_) return *limit_;
-  return inner_.fileSizeLimit();
+  return inner().fileSizeLimit();
 }
 
 SysResult<std::int64_t> FaultyFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
   if (const int e = injected(SysCall::seek)) return {0, e};
-  return inner_.seek(fd, offset, from);
+  return inner().seek(fd, offset, from);
 }
 
 SysResult<FileStatus> FaultyFileSystem::fstat(int fd) {
   if (const int e = injected(SysCall::fstat)) return {{}, e};
-  return inner_.fstat(fd);
+  return inner().fstat(fd);
 }
 
 int FaultyFileSystem::truncate(int fd, std::int64_t length) {
   if (const int e = injected(SysCall::truncate)) return e;
-  return inner_.truncate(fd, length);
+  return inner().truncate(fd, length);
 }
 
 int FaultyFileSystem::close(int fd) {
   if (const int e = injected(SysCall::close)) {
-    inner_.close(fd);  // a failed close still releases the descriptor, as on Linux
+    inner().close(fd);  // a failed close still releases the descriptor, as on Linux
     return e;
   }
-  return inner_.close(fd);
+  return inner().close(fd);
 }
 
 SysResult<std::vector<std::string>> FaultyFileSystem::listDirectory(const std::string& path) {
   if (const int e = injected(SysCall::listDirectory)) return {{}, e};
-  return inner_.listDirectory(path);
+  return inner().listDirectory(path);
 }
 
 SysResult<FileStatus> FaultyFileSystem::stat(const std::string& path) {
   if (const int e = injected(SysCall::stat)) return {{}, e};
-  return inner_.stat(path);
+  return inner().stat(path);
 }
 
 SysResult<FileStatus> FaultyFileSystem::linkStatus(const std::string& path) {
   if (const int e = injected(SysCall::linkStatus)) return {{}, e};
-  return inner_.linkStatus(path);
+  return inner().linkStatus(path);
 }
 
 int FaultyFileSystem::creationRefusal(const std::string& directory) {
   if (const int e = injected(SysCall::creationRefusal)) return e;
-  return inner_.creationRefusal(directory);
-}
-
-std::optional<std::string> FaultyFileSystem::environment(const std::string& name) {
-  return inner_.environment(name);
+  return inner().creationRefusal(directory);
 }
 
 }  // namespace bbstime::testing

@@ -1,7 +1,7 @@
 /// FaultyFileSystem: a FileSystem that passes every call on to another one, except the
 /// calls a test has chosen to fail with a chosen errno (or, for writes, to cut short).
 /// Calls of each kind are counted from 1 since construction, and so are all calls
-/// together (the environment is no call and is not counted).
+/// together.
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/files/file_system.h"
+#include "runtime/files/forwarding_file_system.h"
 
 namespace bbstime::testing {
 
@@ -31,9 +31,9 @@ enum class SysCall {
   count
 };
 
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
  public:
-  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit FaultyFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   /// Calls number nth .. nth + times - 1 of `call` fail with `errnum` and are not passed on.
   void failCall(SysCall call, int nth, int errnum, int times = 1);
@@ -67,7 +67,6 @@ class FaultyFileSystem : public FileSystem {
   SysResult<FileStatus> stat(const std::string& path) override;
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;
-  std::optional<std::string> environment(const std::string& name) override;
 
  private:
   /// Counts the call; the errno it is to fail with, or 0 to pass it on.
@@ -75,7 +74,6 @@ class FaultyFileSystem : public FileSystem {
   /// `count`, or less when a short write is set for the write being made.
   std::size_t cutShort(std::size_t count) const;
 
-  FileSystem& inner_;
   std::array<int, static_cast<std::size_t>(SysCall::count)> counts_{};
   std::map<std::pair<SysCall, int>, int> faults_;
   std::map<int, int> anyFaults_;

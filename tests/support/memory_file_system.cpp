@@ -75,10 +75,6 @@ void MemoryFileSystem::addSpecial(const std::string& path, FileStatus::Kind kind
   lookUp(path).value->kind = kind;
 }
 
-void MemoryFileSystem::setEnvironment(const std::string& name, const std::string& value) {
-  environment_[name] = value;
-}
-
 SysResult<std::shared_ptr<MemoryFileSystem::Node>> MemoryFileSystem::lookUp(
     const std::string& rawPath) const {
   const std::string path = systemPath(rawPath);
@@ -295,9 +291,9 @@ int MemoryFileSystem::creationRefusal(const std::string& directory) {
   return found.value->directory ? 0 : ENOTDIR;
 }
 
-std::optional<std::string> MemoryFileSystem::environment(const std::string& name) {
-  const auto found = environment_.find(name);
-  if (found == environment_.end()) return std::nullopt;
+std::optional<std::string> MemoryFileSystem::rootOf(char letter) const {
+  const auto found = drives_.find(letter);
+  if (found == drives_.end()) return std::nullopt;
   return found->second;
 }
 

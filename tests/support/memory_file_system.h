@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/drive_map.h"
 #include "runtime/files/file_system.h"
 
 namespace bbstime::testing {
 
-class MemoryFileSystem : public FileSystem {
+class MemoryFileSystem : public FileSystem, public DriveMap {
  public:
   MemoryFileSystem();
 
@@ -28,7 +29,8 @@ class MemoryFileSystem : public FileSystem {
   /// A node that is neither a file nor a directory (a device, a FIFO): it opens, reads
   /// as empty and swallows writes, as /dev/null does.
   void addSpecial(const std::string& path, FileStatus::Kind kind);
-  void setEnvironment(const std::string& name, const std::string& value);
+  /// Drive `letter` leads to `root` (its own DriveMap, for a FileService over it).
+  void mapDrive(char letter, const std::string& root) { drives_[letter] = root; }
   /// Opens beyond this many descriptors fail with EMFILE.
   void setDescriptorLimit(std::size_t limit) { descriptorLimit_ = limit; }
   /// A file-size limit as `ulimit -f` sets it: a write stops there, and one that would
@@ -62,7 +64,7 @@ class MemoryFileSystem : public FileSystem {
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   /// 0 for an existing directory (every creation is allowed), else ENOENT or ENOTDIR.
   int creationRefusal(const std::string& directory) override;
-  std::optional<std::string> environment(const std::string& name) override;
+  std::optional<std::string> rootOf(char letter) const override;
 
  private:
   struct Node {
@@ -90,7 +92,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::shared_ptr<Node> root_;
   std::map<int, Descriptor> descriptors_;
-  std::map<std::string, std::string> environment_;
+  std::map<char, std::string> drives_;
   std::vector<std::string> writtenPaths_;
   std::size_t descriptorLimit_ = 1000;
   std::optional<std::int64_t> fileSizeLimit_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/files/file_service.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
@@ -16,7 +17,8 @@ struct ScratchFilesOver {
   ScopedChdir inDir{dir.path()};
   PosixFileSystem realFileSystem;
   Layer fileSystem{realFileSystem};
-  FileService files{fileSystem};
+  EnvironmentDrives drives;
+  FileService files{fileSystem, drives};
 };
 
 using ScratchFiles = ScratchFilesOver<>;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/program.h"
 #include "runtime/errors.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
@@ -29,11 +30,11 @@ struct ProblemRun : testing::ScratchFiles {
 
   int run() {
     try {
-      showProblemScreen(t.console, files);
+      endWithProblemScreen(t.console, files);
     } catch (const ProgramEnd& end) {
       return end.exitStatus();
     }
-    ADD_FAILURE() << "showProblemScreen returned";
+    ADD_FAILURE() << "endWithProblemScreen returned";
     return -1;
   }
 };

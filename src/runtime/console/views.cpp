@@ -87,20 +87,34 @@ void TerminalView::drawCells(const ScreenState& screen, bool everything) {
   }
 }
 
+bool TerminalView::showDisplayMode(int mode) {
+  bool everything = false;
+  if (mode == graphicsDisplayMode) {
+    setAlternateScreen(true);
+    setAttribute(0);
+    buffer_ += "\x1b[2J";
+    for (auto& line : shown_) line.fill(Cell{' ', 0});
+  } else {
+    setAlternateScreen(false);
+    buffer_ += "\x1b[0m\x1b[2J\x1b[H";
+    attribute_ = -1;
+    atRow_ = 0;
+    atColumn_ = 0;
+    everything = true;
+  }
+  shownMode_ = mode;
+  // Some terminals keep the cursor's visibility with the screen they switch to or from,
+  // so it is set again rather than taken as known.
+  buffer_ += "\x1b[?25l";
+  cursorShown_ = false;
+  return everything;
+}
+
 void TerminalView::flush(const ScreenState& screen) {
   buffer_.clear();
-  bool everything = false;
-  bool sizeChanged = false;
-  if (!started_) {
-    started_ = true;
-    everything = true;
-    sizeChanged = true;
-  }
-  if (flags_ != nullptr && flags_->resized != 0) {
-    flags_->resized = 0;
-    everything = true;
-    sizeChanged = true;
-  }
+  const bool resized = flags_ != nullptr && flags_->resized.exchange(0) != 0;
+  bool everything = !started_ || resized;
+  started_ = true;
   if (everything) {
     // What the terminal showed is unknown (or was changed behind our back): clear all of
     // it, so nothing is left beside or below the grid, and hide the cursor again.
@@ -108,8 +122,6 @@ void TerminalView::flush(const ScreenState& screen) {
     attribute_ = -1;
     atRow_ = -1;
     cursorShown_ = false;
-  }
-  if (sizeChanged) {
     int rows = gridRows;
     int columns = gridColumns;
     if (out_.windowSize(rows, columns)) {
@@ -117,26 +129,7 @@ void TerminalView::flush(const ScreenState& screen) {
       visibleColumns_ = columns;
     }
   }
-  if (screen.displayMode != shownMode_) {
-    if (screen.displayMode == graphicsDisplayMode) {
-      setAlternateScreen(true);
-      setAttribute(0);
-      buffer_ += "\x1b[2J";
-      for (auto& line : shown_) line.fill(Cell{' ', 0});
-    } else {
-      setAlternateScreen(false);
-      buffer_ += "\x1b[0m\x1b[2J\x1b[H";
-      attribute_ = -1;
-      atRow_ = 0;
-      atColumn_ = 0;
-      everything = true;
-    }
-    shownMode_ = screen.displayMode;
-    // Some terminals keep the cursor's visibility with the screen they switch to or from,
-    // so it is set again rather than taken as known.
-    buffer_ += "\x1b[?25l";
-    cursorShown_ = false;
-  }
+  if (screen.displayMode != shownMode_ && showDisplayMode(screen.displayMode)) everything = true;
   if (cursorShown_ && !screen.cursorVisible) {
     buffer_ += "\x1b[?25l";
     cursorShown_ = false;

@@ -6,34 +6,14 @@
 #pragma once
 
 #include <array>
-#include <csignal>
 #include <string>
 #include <string_view>
 
 #include "runtime/console/console.h"
+#include "runtime/output_sink.h"
+#include "runtime/terminal_flags.h"
 
 namespace bbstime {
-
-/// Where a view's bytes go.
-class OutputSink {
- public:
-  virtual ~OutputSink() = default;
-  virtual void write(std::string_view bytes) = 0;
-  /// The visible size of the output, when it is a terminal that can tell.
-  virtual bool windowSize(int& rows, int& columns) {
-    (void)rows;
-    (void)columns;
-    return false;
-  }
-};
-
-/// Set from signal handlers, read by the terminal view at its next flush.
-struct TerminalFlags {
-  /// Set on SIGWINCH; the next flush clears it and redraws every cell.
-  volatile std::sig_atomic_t resized = 0;
-  /// Kept by the view: 1 while the alternate screen is shown (a crash handler leaves it).
-  volatile std::sig_atomic_t alternateScreen = 0;
-};
 
 /// Glyphs of a grid byte on the output: UTF-8 of its code page 437 glyph, or in any
 /// other locale bytes 32-126 as themselves and '?' for the rest.
@@ -61,6 +41,8 @@ class TerminalView : public ConsoleView {
   void moveTo(int row, int column);
   void setAttribute(TextAttribute attribute);
   void setAlternateScreen(bool on);
+  /// Switches to display `mode`; true when every cell must then be drawn again.
+  bool showDisplayMode(int mode);
 
   OutputSink& out_;
   bool utf8_;

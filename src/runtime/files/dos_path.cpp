@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "runtime/files/drive_map.h"
 #include "runtime/files/file_system.h"
 
 namespace bbstime {
@@ -41,11 +42,12 @@ bool forEachComponent(std::string_view text, Visit&& visit) {
 
 enum class Lookup { none, directories, all };
 
-NativePath walk(FileSystem& fileSystem, const ByteString& prepared, Lookup lookup) {
+NativePath walk(FileSystem& fileSystem, const DriveMap& drives, const ByteString& prepared,
+                Lookup lookup) {
   NativePath result;
   std::string_view rest = prepared;
   if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') {
-    const auto root = fileSystem.environment(std::string("BBSTIME_DRIVE_") + upperAscii(rest[0]));
+    const auto root = drives.rootOf(upperAscii(rest[0]));
     if (!root || root->empty()) {
       result.problem = PathProblem::unmappedDrive;
       return result;
@@ -126,16 +128,19 @@ std::string NativePath::full() const {
   return directory.back() == '/' ? directory : directory + "/";
 }
 
-NativePath resolveDosPath(FileSystem& fileSystem, const ByteString& prepared) {
-  return walk(fileSystem, prepared, Lookup::all);
+NativePath resolveDosPath(FileSystem& fileSystem, const DriveMap& drives,
+                          const ByteString& prepared) {
+  return walk(fileSystem, drives, prepared, Lookup::all);
 }
 
-NativePath exactDosPath(FileSystem& fileSystem, const ByteString& prepared) {
-  return walk(fileSystem, prepared, Lookup::none);
+NativePath exactDosPath(FileSystem& fileSystem, const DriveMap& drives,
+                        const ByteString& prepared) {
+  return walk(fileSystem, drives, prepared, Lookup::none);
 }
 
-NativePath locateDosPath(FileSystem& fileSystem, const ByteString& prepared) {
-  return walk(fileSystem, prepared, Lookup::directories);
+NativePath locateDosPath(FileSystem& fileSystem, const DriveMap& drives,
+                         const ByteString& prepared) {
+  return walk(fileSystem, drives, prepared, Lookup::directories);
 }
 
 std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& directory,

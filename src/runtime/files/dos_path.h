@@ -1,5 +1,5 @@
 /// DOS paths on a Linux file system: preparation (a-z to A-Z, used whole), "\" and "/"
-/// as separators, drives X: mapped through BBSTIME_DRIVE_X, and names found without
+/// as separators, drives X: mapped through a DriveMap, and names found without
 /// regard to case one component at a time. Plain logic over a FileSystem; never raises.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 namespace bbstime {
 
+class DriveMap;
 class FileSystem;
 
 /// The path with a to z turned into A to Z; every other byte as given, nothing cut.
@@ -38,15 +39,17 @@ struct NativePath {
 };
 
 /// Resolves every component; a missing last one keeps its prepared name.
-NativePath resolveDosPath(FileSystem& fileSystem, const ByteString& prepared);
+NativePath resolveDosPath(FileSystem& fileSystem, const DriveMap& drives,
+                          const ByteString& prepared);
 
 /// Every component exactly as prepared, with no lookup: where an exact match, which
 /// always wins, would lead. Only the drive is mapped.
-NativePath exactDosPath(FileSystem& fileSystem, const ByteString& prepared);
+NativePath exactDosPath(FileSystem& fileSystem, const DriveMap& drives, const ByteString& prepared);
 
 /// Resolves the directories only; the last component is returned as prepared (for a
 /// name pattern).
-NativePath locateDosPath(FileSystem& fileSystem, const ByteString& prepared);
+NativePath locateDosPath(FileSystem& fileSystem, const DriveMap& drives,
+                         const ByteString& prepared);
 
 /// The entry of `directory` that stands for `name`: the exact name, else the first in
 /// byte order that matches ignoring case; nullopt when none does or the listing fails

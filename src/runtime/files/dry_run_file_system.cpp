@@ -14,7 +14,7 @@ std::string nativeDirectoryOf(const std::string& path) {
 SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access, bool create) {
   if (create) {
     // Asked only once the file was found missing: whether the directory would take it.
-    if (const int refused = inner_.creationRefusal(nativeDirectoryOf(path)); refused != 0) {
+    if (const int refused = inner().creationRefusal(nativeDirectoryOf(path)); refused != 0) {
       return {-1, refused};
     }
     const int handle = nextImagined_++;
@@ -22,27 +22,27 @@ SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access
     ++imaginedCreations_;
     return {handle, 0};
   }
-  const auto reading = inner_.open(path, OpenAccess::readOnly, false);
+  const auto reading = inner().open(path, OpenAccess::readOnly, false);
   if (access == OpenAccess::readOnly) return reading;
   if (reading.ok()) {
     // An open for writing refuses a directory, which opens for reading.
-    const auto status = inner_.fstat(reading.value);
+    const auto status = inner().fstat(reading.value);
     if (status.ok() && status.value.kind == FileStatus::Kind::directory) {
-      inner_.close(reading.value);
+      inner().close(reading.value);
       return {-1, EISDIR};
     }
     return reading;
   }
   // A file that may be written but not read: opened as a start opens it, and never written.
   if (access == OpenAccess::writeOnly && (reading.error == EACCES || reading.error == EPERM)) {
-    return inner_.open(path, OpenAccess::writeOnly, false);
+    return inner().open(path, OpenAccess::writeOnly, false);
   }
   return reading;
 }
 
 SysResult<std::size_t> DryRunFileSystem::read(int fd, char* buffer, std::size_t count) {
   if (imagined(fd)) return {0, 0};
-  return inner_.read(fd, buffer, count);
+  return inner().read(fd, buffer, count);
 }
 
 SysResult<std::size_t> DryRunFileSystem::write(int, const char*, std::size_t) {
@@ -57,20 +57,16 @@ int DryRunFileSystem::reserve(int, std::int64_t) {
   return EBADF;
 }
 
-std::optional<std::int64_t> DryRunFileSystem::fileSizeLimit() {
-  return inner_.fileSizeLimit();
-}
-
 SysResult<std::int64_t> DryRunFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
   // Empty and standing at byte 0, so every base is 0.
   if (imagined(fd))
     return offset < 0 ? SysResult<std::int64_t>{0, EINVAL} : SysResult<std::int64_t>{offset, 0};
-  return inner_.seek(fd, offset, from);
+  return inner().seek(fd, offset, from);
 }
 
 SysResult<FileStatus> DryRunFileSystem::fstat(int fd) {
   if (imagined(fd)) return {FileStatus{FileStatus::Kind::regular, 0, 0, 0}, 0};
-  return inner_.fstat(fd);
+  return inner().fstat(fd);
 }
 
 int DryRunFileSystem::truncate(int, std::int64_t) {
@@ -79,27 +75,7 @@ int DryRunFileSystem::truncate(int, std::int64_t) {
 
 int DryRunFileSystem::close(int fd) {
   if (imagined_.erase(fd) != 0) return 0;
-  return inner_.close(fd);
-}
-
-SysResult<std::vector<std::string>> DryRunFileSystem::listDirectory(const std::string& path) {
-  return inner_.listDirectory(path);
-}
-
-SysResult<FileStatus> DryRunFileSystem::stat(const std::string& path) {
-  return inner_.stat(path);
-}
-
-SysResult<FileStatus> DryRunFileSystem::linkStatus(const std::string& path) {
-  return inner_.linkStatus(path);
-}
-
-int DryRunFileSystem::creationRefusal(const std::string& directory) {
-  return inner_.creationRefusal(directory);
-}
-
-std::optional<std::string> DryRunFileSystem::environment(const std::string& name) {
-  return inner_.environment(name);
+  return inner().close(fd);
 }
 
 }  // namespace bbstime

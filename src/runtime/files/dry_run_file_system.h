@@ -7,13 +7,13 @@
 
 #include <set>
 
-#include "runtime/files/file_system.h"
+#include "runtime/files/forwarding_file_system.h"
 
 namespace bbstime {
 
-class DryRunFileSystem : public FileSystem {
+class DryRunFileSystem : public ForwardingFileSystem {
  public:
-  explicit DryRunFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit DryRunFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   SysResult<int> open(const std::string& path, OpenAccess access, bool create) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
@@ -21,24 +21,18 @@ class DryRunFileSystem : public FileSystem {
   SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
                                  std::int64_t offset) override;
   int reserve(int fd, std::int64_t length) override;
-  std::optional<std::int64_t> fileSizeLimit() override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
-  SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
-  SysResult<FileStatus> stat(const std::string& path) override;
-  SysResult<FileStatus> linkStatus(const std::string& path) override;
-  int creationRefusal(const std::string& directory) override;
-  std::optional<std::string> environment(const std::string& name) override;
 
-  /// How many creations were answered with an imagined file so far.
+  /// How many creations were answered with an imagined file so far; for tests, as an
+  /// imagined file leaves nothing on disk to look at.
   int imaginedCreations() const { return imaginedCreations_; }
 
  private:
   bool imagined(int fd) const { return imagined_.contains(fd); }
 
-  FileSystem& inner_;
   std::set<int> imagined_;
   // Far above any descriptor the system hands out.
   int nextImagined_ = 1 << 30;

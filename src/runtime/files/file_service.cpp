@@ -1,23 +1,26 @@
 #include "runtime/files/file_service.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/files/dos_path.h"
+#include "runtime/files/errno_meaning.h"
 #include "runtime/files/file_system.h"
 
 namespace bbstime {
 
 struct OpenFile {
+  bool inUse = false;
+  std::uint64_t openedAt = 0;  // orders the open files, newest highest
   FileNumber number = 0;
   ByteString path;  // as the caller named it, for the log line of a failure
   int handle = -1;  // -1 for a device with no descriptor behind it
   FileMode mode = FileMode::Binary;
-  AccessMode access = AccessMode::ReadWrite;
+  OpenAccess access = OpenAccess::readWrite;
   int recordLength = 1;
   bool device = false;
   bool deviceKnown = false;  // asked of the system only when first needed
@@ -27,152 +30,12 @@ struct OpenFile {
   bool exhausted = false;
 };
 
-struct FileService::Table {
-  std::list<OpenFile> files;  // the most recently opened at the front
-  std::list<OpenFile> spare;  // entries of closed files, so that an update allocates none
-
-  /// A new entry at the front, taken from the spare ones when there is one.
-  OpenFile& add() {
-    if (spare.empty()) {
-      files.emplace_front();
-    } else {
-      files.splice(files.begin(), spare, spare.begin());
-    }
-    return files.front();
-  }
-
-  OpenFile* find(FileNumber number) {
-    for (OpenFile& file : files) {
-      if (file.number == number) return &file;
-    }
-    return nullptr;
-  }
-  const OpenFile* find(FileNumber number) const {
-    for (const OpenFile& file : files) {
-      if (file.number == number) return &file;
-    }
-    return nullptr;
-  }
-  void remove(const OpenFile* entry) {
-    for (auto it = files.begin(); it != files.end(); ++it) {
-      if (&*it == entry) {
-        *it = OpenFile{};
-        spare.splice(spare.begin(), files, it);
-        return;
-      }
-    }
-  }
-};
-
 namespace {
 
 constexpr int maxRecordLength = 32767;
-
-OpenAccess openAccess(AccessMode access) {
-  switch (access) {
-    case AccessMode::ReadWrite:
-      return OpenAccess::readWrite;
-    case AccessMode::WriteOnly:
-      return OpenAccess::writeOnly;
-    case AccessMode::ReadOnly:
-      break;
-  }
-  return OpenAccess::readOnly;
-}
-
-/// A failed open: the errno and whether the failure was the creation of a missing file.
-struct OpenAttempt {
-  int handle = -1;
-  int error = 0;
-  bool creating = false;
-};
-
-OpenAttempt openOrCreate(FileSystem& fileSystem, const std::string& path, AccessMode access) {
-  const auto opened = fileSystem.open(path, openAccess(access), false);
-  if (opened.ok()) return {opened.value, 0, false};
-  if (opened.error != ENOENT) return {-1, opened.error, false};
-  const auto created = fileSystem.open(path, openAccess(access), true);
-  if (created.ok()) return {created.value, 0, true};
-  return {-1, created.error, true};
-}
-
-/// Reads once, trying again only when a signal interrupted the call.
-SysResult<std::size_t> readOnce(FileSystem& fileSystem, int handle, char* buffer,
-                                std::size_t count) {
-  for (;;) {
-    auto got = fileSystem.read(handle, buffer, count);
-    if (got.error != EINTR) return got;
-  }
-}
-
-/// What a failed call's errno means here: the ErrorCode it raises and a few words for
-/// the log line (no locale is asked). `words` is null where the system's number is told.
-struct ErrnoMeaning {
-  ErrorCode code;
-  const char* words;
-};
-
-/// `inWrite`: the call was a write, where a full disk (ENOSPC, EDQUOT, EFBIG) means fewer
-/// bytes written than given.
-ErrnoMeaning errnoMeaning(int errnum, bool inWrite) {
-  if (errnum == EAGAIN || errnum == EWOULDBLOCK) {
-    return {error::permissionDenied, "resource temporarily unavailable"};
-  }
-  const ErrorCode fullDisk = inWrite ? error::diskFull : error::accessRefused;
-  switch (errnum) {
-    case ENOENT:
-      return {error::fileNotFound, "no such file"};
-    case ENOTDIR:
-      return {error::pathNotFound, "a part of the path is not a folder"};
-    case ENAMETOOLONG:
-      return {error::pathNotFound, "name too long"};
-    case ELOOP:
-      return {error::pathNotFound, "too many levels of symbolic links"};
-    case EMFILE:
-    case ENFILE:
-      return {error::tooManyFiles, "too many open files"};
-    case EACCES:
-    case EPERM:
-      return {error::accessRefused, "permission denied"};
-    case EISDIR:
-      return {error::accessRefused, "is a folder"};
-    case EINVAL:
-      return {error::accessRefused, "invalid argument"};
-    case EBADF:
-      return {error::internalFailure, "bad file descriptor"};
-    case ENOMEM:
-      return {error::outOfMemory, "out of memory"};
-    case ENXIO:
-    case ENODEV:
-      return {error::deviceUnavailable, "no such device"};
-    case EXDEV:
-      return {error::renameAcrossDevices, nullptr};
-    case EROFS:
-      return {error::permissionDenied, "read-only file system"};
-    case ETXTBSY:
-      return {error::permissionDenied, "text file busy"};
-    case EBUSY:
-      return {error::permissionDenied, "device or resource busy"};
-    case EIO:
-      return {error::mediaFailure, "input/output error"};
-    case ENOSPC:
-      return {fullDisk, "no space left on device"};
-    case EDQUOT:
-      return {fullDisk, "disk quota exceeded"};
-    case EFBIG:
-      return {fullDisk, "file too large"};
-    case ESPIPE:
-      return {error::accessRefused, "not a file one can seek in"};
-    default:
-      return {error::accessRefused, nullptr};
-  }
-}
-
-/// A failed call's errno in a few words, for the log line.
-ByteString errnoProblem(int errnum) {
-  const char* words = errnoMeaning(errnum, false).words;
-  return words != nullptr ? ByteString(words) : "system error " + std::to_string(errnum);
-}
+/// More than the program ever has open at once; the table is made once, so no open
+/// allocates room in it.
+constexpr std::size_t openFileSlots = 16;
 
 const ByteString missingFolder = "a folder on the way is missing";
 
@@ -187,16 +50,172 @@ const ByteString missingFolder = "a folder on the way is missing";
   raiseOn(errorCodeForErrno(errnum, inWrite), path, errnoProblem(errnum), where);
 }
 
+/// Reads once, trying again only when a signal interrupted the call.
+SysResult<std::size_t> readOnce(FileSystem& fileSystem, int handle, char* buffer,
+                                std::size_t count) {
+  for (;;) {
+    auto got = fileSystem.read(handle, buffer, count);
+    if (got.error != EINTR) return got;
+  }
+}
+
 }  // namespace
 
-ErrorCode errorCodeForErrno(int errnum, bool inWrite) {
-  return errnoMeaning(errnum, inWrite).code;
-}
+struct FileService::Table {
+  std::vector<OpenFile> slots = std::vector<OpenFile>(openFileSlots);
+  std::uint64_t opened = 0;
+
+  OpenFile* find(FileNumber number) {
+    for (OpenFile& file : slots) {
+      if (file.inUse && file.number == number) return &file;
+    }
+    return nullptr;
+  }
+  /// The most recently opened file, or null when none is open.
+  OpenFile* newest() {
+    // A free slot's openedAt is 0, below every open file's.
+    const auto found = std::ranges::max_element(slots, {}, &OpenFile::openedAt);
+    return found->inUse ? &*found : nullptr;
+  }
+  /// A free slot taken for `number`; raises 67 when every slot is in use.
+  OpenFile& claim(FileNumber number, const ByteString& path, FileMode mode, int recordLength,
+                  SourceLocation where) {
+    const auto slot = std::ranges::find(slots, false, &OpenFile::inUse);
+    if (slot == slots.end()) raiseOn(error::tooManyFiles, path, "too many open files", where);
+    if (mode == FileMode::Input) {
+      allocateOrRaise([&] { slot->buffer.resize(static_cast<std::size_t>(recordLength)); }, where);
+    }
+    slot->number = number;
+    slot->path = path;
+    slot->mode = mode;
+    slot->recordLength = recordLength;
+    slot->openedAt = ++opened;
+    slot->inUse = true;  // last: nothing before it can leave a half-claimed slot in use
+    return *slot;
+  }
+};
 
 namespace {
 
+/// The path as the system will be given it; raises 64 for one no file can have. A byte
+/// 0 would end the path early on the way to the system, naming another file.
+ByteString checkedName(const ByteString& path, SourceLocation where) {
+  ByteString prepared = prepareDosPath(path);
+  if (prepared.empty() || prepared.find_first_of(ByteString("*?\0", 3)) != ByteString::npos) {
+    raiseOn(error::badFileName, path, {}, where);
+  }
+  return prepared;
+}
+
+/// Binary mode reads byte by byte; Input takes 1 to 32767, else raises 5.
+int checkedRecordLength(FileMode mode, int recordLength, const ByteString& path,
+                        SourceLocation where) {
+  if (mode == FileMode::Binary) return 1;
+  if (recordLength < 1 || recordLength > maxRecordLength) {
+    raiseOn(error::badArgument, path, {}, where);
+  }
+  return recordLength;
+}
+
+/// Only NULL: exists here, for Input, and it reads as empty; the other devices are absent.
+void openDevice(OpenFile& entry, const ByteString& device, SourceLocation where) {
+  if (entry.mode == FileMode::Binary) raiseOn(error::wrongFileMode, entry.path, {}, where);
+  if (device != "NULL:") raiseOn(error::deviceUnavailable, entry.path, "no such device", where);
+  entry.access = OpenAccess::readOnly;
+  entry.device = true;
+  entry.deviceKnown = true;
+  entry.exhausted = true;
+}
+
+/// Where the path leads exactly as prepared, its drive mapped; raises 68 for a drive
+/// that is not.
+NativePath exactTarget(FileSystem& fileSystem, const DriveMap& drives, const ByteString& prepared,
+                       const ByteString& path, SourceLocation where) {
+  NativePath native = exactDosPath(fileSystem, drives, prepared);
+  if (native.problem == PathProblem::unmappedDrive) {
+    raiseOn(error::deviceUnavailable, path,
+            "drive " + prepared.substr(0, 2) + " is not mapped (BBSTIME_DRIVE_" +
+                prepared.substr(0, 1) + " is not set)",
+            where);
+  }
+  return native;
+}
+
+/// An open, and whether its failure was the creation of a missing file.
+struct OpenAttempt {
+  int handle = -1;
+  int error = 0;
+  bool creating = false;
+};
+
+OpenAttempt openOrCreate(FileSystem& fileSystem, const std::string& path, OpenAccess access) {
+  const auto opened = fileSystem.open(path, access, false);
+  if (opened.ok()) return {opened.value, 0, false};
+  if (opened.error != ENOENT) return {-1, opened.error, false};
+  const auto created = fileSystem.open(path, access, true);
+  if (created.ok()) return {created.value, 0, true};
+  return {-1, created.error, true};
+}
+
+/// Binary: read-write, else write-only, else read-only; a missing file is created.
+/// `tryReadWrite` is false when the exact path's refusal already answered for read-write.
+void openBinary(FileSystem& fileSystem, OpenFile& entry, const std::string& target,
+                bool tryReadWrite, SourceLocation where) {
+  OpenAttempt attempt;
+  for (const OpenAccess access :
+       {OpenAccess::readWrite, OpenAccess::writeOnly, OpenAccess::readOnly}) {
+    if (access == OpenAccess::readWrite && !tryReadWrite) continue;
+    attempt = openOrCreate(fileSystem, target, access);
+    if (attempt.error == 0) {
+      entry.handle = attempt.handle;
+      entry.access = access;
+      return;
+    }
+  }
+  // A missing file is created, so ENOENT here means its directory is missing.
+  if (attempt.creating && attempt.error == ENOENT) {
+    raiseOn(error::pathNotFound, entry.path, missingFolder, where);
+  }
+  raiseForErrno(attempt.error, entry.path, where);
+}
+
+/// Input: read-only, and the file must exist.
+void openInput(FileSystem& fileSystem, OpenFile& entry, const NativePath& native,
+               const SysResult<int>& opened, SourceLocation where) {
+  if (!opened.ok()) {
+    // A directory the listing could not see into may be the missing part.
+    if (opened.error == ENOENT && !native.directory.empty() &&
+        fileSystem.stat(native.directory).error == ENOENT) {
+      raiseOn(error::pathNotFound, entry.path, missingFolder, where);
+    }
+    raiseForErrno(opened.error, entry.path, where);
+  }
+  entry.handle = opened.value;
+  entry.access = OpenAccess::readOnly;
+}
+
+/// A directory opens read-only on Linux, but it is no file to use; an open for writing
+/// cannot have found one.
+void refuseDirectory(FileSystem& fileSystem, OpenFile& entry, SourceLocation where) {
+  if (entry.access != OpenAccess::readOnly) return;
+  const auto status = fileSystem.fstat(entry.handle);
+  if (!status.ok()) raiseForErrno(status.error, entry.path, where);
+  if (status.value.kind == FileStatus::Kind::directory) raiseForErrno(EISDIR, entry.path, where);
+  entry.device = status.value.kind == FileStatus::Kind::characterDevice;
+  entry.deviceKnown = true;
+}
+
+/// Input's buffer from the file's first byte, where a new descriptor stands already.
+void fillBuffer(FileSystem& fileSystem, OpenFile& entry, SourceLocation where) {
+  const auto got = readOnce(fileSystem, entry.handle, entry.buffer.data(), entry.buffer.size());
+  if (!got.ok()) raiseForErrno(got.error, entry.path, where);
+  entry.held = got.value;
+  entry.next = 0;
+  entry.exhausted = got.value == 0;
+}
+
 /// fstat of an open file, noting on the way whether it is a character device.
-FileStatus statusOf(FileSystem& fileSystem, OpenFile& file, SourceLocation where) {
+FileStatus noteStatus(FileSystem& fileSystem, OpenFile& file, SourceLocation where) {
   const auto status = fileSystem.fstat(file.handle);
   if (!status.ok()) raiseForErrno(status.error, file.path, where);
   file.device = status.value.kind == FileStatus::Kind::characterDevice;
@@ -207,151 +226,77 @@ FileStatus statusOf(FileSystem& fileSystem, OpenFile& file, SourceLocation where
 /// A character device has no length and no end to cut. Updates only write, so the
 /// question waits until a length or a cut needs it.
 bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation where) {
-  if (!file.deviceKnown) statusOf(fileSystem, file, where);
+  if (!file.deviceKnown) noteStatus(fileSystem, file, where);
   return file.device;
 }
 
 }  // namespace
 
-FileService::FileService(FileSystem& fileSystem)
-    : listings_(fileSystem), fileSystem_(listings_), table_(std::make_unique<Table>()) {}
+FileService::FileService(FileSystem& fileSystem, const DriveMap& drives)
+    : listings_(fileSystem),
+      fileSystem_(listings_),
+      drives_(drives),
+      table_(std::make_unique<Table>()) {}
 
 FileService::~FileService() {
-  for (const OpenFile& file : table_->files) {
-    if (file.handle >= 0) fileSystem_.close(file.handle);
+  for (const OpenFile& file : table_->slots) {
+    if (file.inUse && file.handle >= 0) fileSystem_.close(file.handle);
   }
 }
 
 void FileService::openFile(const ByteString& path, FileMode mode, FileNumber number,
                            int recordLength, SourceLocation where) {
-  const ByteString prepared = prepareDosPath(path);
-  // A byte 0 would end the path early on the way to the system, naming another file.
-  if (prepared.empty() || prepared.find_first_of(ByteString("*?\0", 3)) != ByteString::npos) {
-    raiseOn(error::badFileName, path, {}, where);
-  }
-  if (mode == FileMode::Binary) recordLength = 1;
-  if (recordLength < 1 || recordLength > maxRecordLength) {
-    raiseOn(error::badArgument, path, {}, where);
-  }
+  const ByteString prepared = checkedName(path, where);
+  recordLength = checkedRecordLength(mode, recordLength, path, where);
   if (table_->find(number) != nullptr) raiseOn(error::numberAlreadyOpen, path, {}, where);
-
-  OpenFile* entry = allocateOrRaise(
-      [&] {
-        OpenFile& fresh = table_->add();
-        if (mode == FileMode::Input) {
-          try {
-            fresh.buffer.resize(static_cast<std::size_t>(recordLength));
-          } catch (...) {
-            table_->remove(&fresh);
-            throw;
-          }
-        }
-        return &fresh;
-      },
-      where);
-  entry->number = number;
-  entry->path = path;
-  entry->mode = mode;
-  entry->recordLength = recordLength;
-
-  // Leaves no entry behind for a failed open.
-  auto fail = [&](ErrorCode code, const ByteString& problem = {}) {
-    if (entry->handle >= 0) fileSystem_.close(entry->handle);
-    table_->remove(entry);
-    raiseOn(code, path, problem, where);
-  };
-  auto failForErrno = [&](int errnum) { fail(errorCodeForErrno(errnum), errnoProblem(errnum)); };
-
-  if (devicePrefixOf(prepared)) {
-    if (mode == FileMode::Binary) fail(error::wrongFileMode);
-    // Only NULL: exists here, and it reads as empty; the other devices are absent.
-    if (*devicePrefixOf(prepared) != "NULL:") fail(error::deviceUnavailable, "no such device");
-    entry->access = AccessMode::ReadOnly;
-    entry->device = true;
-    entry->deviceKnown = true;
-    entry->exhausted = true;
-    return;
+  OpenFile& entry = table_->claim(number, path, mode, recordLength, where);
+  try {
+    if (const auto device = devicePrefixOf(prepared)) {
+      openDevice(entry, *device, where);
+    } else {
+      openNamedFile(entry, prepared, where);
+      refuseDirectory(fileSystem_, entry, where);
+      if (mode == FileMode::Input) fillBuffer(fileSystem_, entry, where);
+    }
+  } catch (...) {
+    // A failed open leaves no entry behind, and nothing of it open.
+    if (entry.handle >= 0) fileSystem_.close(entry.handle);
+    entry = OpenFile{};
+    throw;
   }
+}
 
+void FileService::openNamedFile(OpenFile& entry, const ByteString& prepared, SourceLocation where) {
   // An exact match always wins, so a path that opens as prepared needs no directory
   // listing; only a name missing in that form is looked up without regard to case.
-  NativePath native = exactDosPath(fileSystem_, prepared);
-  if (native.problem == PathProblem::unmappedDrive) {
-    fail(error::deviceUnavailable, "drive " + prepared.substr(0, 2) +
-                                       " is not mapped (BBSTIME_DRIVE_" + prepared.substr(0, 1) +
-                                       " is not set)");
-  }
-  const AccessMode firstAccess =
-      mode == FileMode::Binary ? AccessMode::ReadWrite : AccessMode::ReadOnly;
-  const auto direct = fileSystem_.open(native.full(), openAccess(firstAccess), false);
-  const bool missingAsPrepared = direct.error == ENOENT || direct.error == ENOTDIR;
+  NativePath native = exactTarget(fileSystem_, drives_, prepared, entry.path, where);
+  const OpenAccess firstAccess =
+      entry.mode == FileMode::Binary ? OpenAccess::readWrite : OpenAccess::readOnly;
+  const auto direct = fileSystem_.open(native.full(), firstAccess, false);
   if (direct.ok()) {
-    entry->handle = direct.value;
-    entry->access = firstAccess;
-  } else if (missingAsPrepared) {
-    native = resolveDosPath(fileSystem_, prepared);
-    if (native.problem == PathProblem::missingDirectory) fail(error::pathNotFound, missingFolder);
+    entry.handle = direct.value;
+    entry.access = firstAccess;
+    return;
   }
-  const std::string target = native.full();
-
-  if (entry->handle >= 0) {
-    // Opened as prepared.
-  } else if (mode == FileMode::Binary) {
-    OpenAttempt attempt{-1, direct.error, false};
-    for (AccessMode access : {AccessMode::ReadWrite, AccessMode::WriteOnly, AccessMode::ReadOnly}) {
-      // The exact path's refusal already answered for ReadWrite.
-      if (access == AccessMode::ReadWrite && !missingAsPrepared) continue;
-      attempt = openOrCreate(fileSystem_, target, access);
-      if (attempt.error == 0) {
-        entry->handle = attempt.handle;
-        entry->access = access;
-        break;
-      }
+  const bool missingAsPrepared = direct.error == ENOENT || direct.error == ENOTDIR;
+  if (missingAsPrepared) {
+    native = resolveDosPath(fileSystem_, drives_, prepared);
+    if (native.problem == PathProblem::missingDirectory) {
+      raiseOn(error::pathNotFound, entry.path, missingFolder, where);
     }
-    if (attempt.error != 0) {
-      // A missing file is created, so ENOENT here means its directory is missing.
-      if (attempt.creating && attempt.error == ENOENT) fail(error::pathNotFound, missingFolder);
-      failForErrno(attempt.error);
-    }
+  }
+  if (entry.mode == FileMode::Binary) {
+    openBinary(fileSystem_, entry, native.full(), missingAsPrepared, where);
   } else {
-    const auto opened =
-        missingAsPrepared ? fileSystem_.open(target, OpenAccess::readOnly, false) : direct;
-    if (!opened.ok()) {
-      // A directory the listing could not see into may be the missing part.
-      if (opened.error == ENOENT && !native.directory.empty() &&
-          fileSystem_.stat(native.directory).error == ENOENT) {
-        fail(error::pathNotFound, missingFolder);
-      }
-      failForErrno(opened.error);
-    }
-    entry->handle = opened.value;
-    entry->access = AccessMode::ReadOnly;
-  }
-
-  // A directory opens read-only on Linux, but it is no file to use; an open for
-  // writing cannot have found one.
-  if (entry->access == AccessMode::ReadOnly) {
-    const auto status = fileSystem_.fstat(entry->handle);
-    if (!status.ok()) failForErrno(status.error);
-    if (status.value.kind == FileStatus::Kind::directory) failForErrno(EISDIR);
-    entry->device = status.value.kind == FileStatus::Kind::characterDevice;
-    entry->deviceKnown = true;
-  }
-
-  // A new descriptor stands at byte 0 already.
-  if (mode == FileMode::Input) {
-    const auto got =
-        readOnce(fileSystem_, entry->handle, entry->buffer.data(), entry->buffer.size());
-    if (!got.ok()) failForErrno(got.error);
-    entry->held = got.value;
-    entry->exhausted = got.value == 0;
+    openInput(
+        fileSystem_, entry, native,
+        missingAsPrepared ? fileSystem_.open(native.full(), OpenAccess::readOnly, false) : direct,
+        where);
   }
 }
 
 ByteString FileService::readBytes(FileNumber number, int count, SourceLocation where) {
-  OpenFile* file = table_->find(number);
-  if (file == nullptr) raiseError(error::numberNotOpen, where);
-  if (file->mode != FileMode::Binary) raiseOn(error::wrongFileMode, file->path, {}, where);
+  OpenFile* file = &binaryFile(number, where);
   if (count < 0) raiseOn(error::badArgument, file->path, {}, where);
   requireTextLength(static_cast<std::size_t>(count), where);
   if (count == 0) return {};
@@ -362,7 +307,7 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   allocateOrRaise([&] { scratch = std::make_unique_for_overwrite<char[]>(size); }, where);
   const auto got = readOnce(fileSystem_, file->handle, scratch.get(), size);
   if (!got.ok()) {
-    if (got.error == EBADF && file->access == AccessMode::WriteOnly) {
+    if (got.error == EBADF && file->access == OpenAccess::writeOnly) {
       raiseOn(error::accessRefused, file->path, "may be written but not read", where);
     }
     raiseForErrno(got.error, file->path, where);
@@ -375,7 +320,7 @@ namespace {
 /// A write refused because the file was opened read-only reports as a refusal, not as an
 /// internal failure.
 [[noreturn]] void raiseWriteError(const OpenFile& file, int errnum, SourceLocation where) {
-  if (errnum == EBADF && file.access == AccessMode::ReadOnly) {
+  if (errnum == EBADF && file.access == OpenAccess::readOnly) {
     raiseOn(error::accessRefused, file.path, "may be read but not written", where);
   }
   raiseForErrno(errnum, file.path, where, true);
@@ -384,8 +329,8 @@ namespace {
 /// All of `data`, a short write continued where it stopped and EINTR retried: from byte
 /// `from` by positioned writes, or at the current position when `from` is nullopt. A file
 /// with no positions (a pipe, a terminal) takes plain writes. 61 once the disk takes no more.
-void writeAll(FileSystem& fileSystem, const OpenFile& file, const ByteString& data,
-              std::optional<std::int64_t> from, SourceLocation where) {
+void writeWhole(FileSystem& fileSystem, const OpenFile& file, const ByteString& data,
+                std::optional<std::int64_t> from, SourceLocation where) {
   std::size_t done = 0;
   while (done < data.size()) {
     const char* next = data.data() + done;
@@ -424,7 +369,7 @@ void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLo
     }
     return;
   }
-  writeAll(fileSystem_, file, data, std::nullopt, where);
+  writeWhole(fileSystem_, file, data, std::nullopt, where);
 }
 
 void FileService::writeFromStart(FileNumber number, const ByteString& data, SourceLocation where) {
@@ -436,7 +381,7 @@ void FileService::writeFromStart(FileNumber number, const ByteString& data, Sour
     }
     return;
   }
-  writeAll(fileSystem_, file, data, 0, where);
+  writeWhole(fileSystem_, file, data, 0, where);
 }
 
 std::optional<std::int64_t> FileService::fileSizeLimit() {
@@ -479,7 +424,7 @@ std::int32_t FileService::fileLength(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->deviceKnown && file->device) return 0;
-  const FileStatus status = statusOf(fileSystem_, *file, where);
+  const FileStatus status = noteStatus(fileSystem_, *file, where);
   if (file->device) return 0;
   // A regular file's status holds its length: one call instead of three seeks.
   if (status.kind == FileStatus::Kind::regular) return static_cast<std::int32_t>(status.size);
@@ -496,13 +441,7 @@ std::optional<std::uint8_t> FileService::peekByte(FileNumber number, SourceLocat
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->mode != FileMode::Input) raiseOn(error::wrongFileMode, file->path, {}, where);
-  if (file->next >= file->held && !file->exhausted) {
-    const auto got = readOnce(fileSystem_, file->handle, file->buffer.data(), file->buffer.size());
-    if (!got.ok()) raiseForErrno(got.error, file->path, where);
-    file->held = got.value;
-    file->next = 0;
-    file->exhausted = got.value == 0;
-  }
+  if (file->next >= file->held && !file->exhausted) fillBuffer(fileSystem_, *file, where);
   if (file->next >= file->held) return std::nullopt;
   return static_cast<std::uint8_t>(file->buffer[file->next]);
 }
@@ -516,13 +455,13 @@ void FileService::closeFile(FileNumber number, SourceLocation where) {
   if (file == nullptr) return;
   const int handle = file->handle;
   const ByteString path = std::move(file->path);
-  table_->remove(file);
+  *file = OpenFile{};
   if (handle < 0) return;
   if (const int closed = fileSystem_.close(handle); closed != 0) raiseForErrno(closed, path, where);
 }
 
 void FileService::closeAllFiles(SourceLocation where) {
-  while (!table_->files.empty()) closeFile(table_->files.front().number, where);
+  while (const OpenFile* newest = table_->newest()) closeFile(newest->number, where);
 }
 
 bool FileService::isOpen(FileNumber number) const {
@@ -534,7 +473,7 @@ ByteString FileService::pathOf(FileNumber number) const {
   return file == nullptr ? ByteString() : file->path;
 }
 
-std::optional<AccessMode> FileService::accessOf(FileNumber number) const {
+std::optional<OpenAccess> FileService::accessOf(FileNumber number) const {
   const OpenFile* file = table_->find(number);
   if (file == nullptr) return std::nullopt;
   return file->access;
@@ -567,7 +506,7 @@ ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLoca
   if (prepared.empty()) return {};
   const char last = prepared.back();
   if (isDosSeparator(last) || last == ':') prepared += "*.*";
-  const NativePath place = locateDosPath(fileSystem_, prepared);
+  const NativePath place = locateDosPath(fileSystem_, drives_, prepared);
   if (place.problem != PathProblem::none || place.name.empty()) return {};
   // Straight from the cache: a search per listed name must not copy the listing each time.
   int listError = 0;

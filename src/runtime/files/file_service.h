@@ -11,21 +11,23 @@
 
 #include "runtime/byte_string.h"
 #include "runtime/errors.h"
+#include "runtime/files/file_system.h"
 #include "runtime/files/listing_cache.h"
 
 namespace bbstime {
 
+class DriveMap;
 class FileSystem;
 struct OpenFile;
 
 using FileNumber = std::int16_t;
 
 enum class FileMode { Binary, Input };
-enum class AccessMode { ReadWrite, WriteOnly, ReadOnly };
 
 class FileService {
  public:
-  explicit FileService(FileSystem& fileSystem);
+  /// Drive letters lead where `drives` says; both must outlive the service.
+  FileService(FileSystem& fileSystem, const DriveMap& drives);
   ~FileService();
   FileService(const FileService&) = delete;
   FileService& operator=(const FileService&) = delete;
@@ -72,11 +74,13 @@ class FileService {
   void closeFile(FileNumber number, SourceLocation where = SourceLocation::current());
   /// Most recently opened first; the first failure stops the walk and raises.
   void closeAllFiles(SourceLocation where = SourceLocation::current());
+  /// For tests, which see no other sign of a number's entry being taken or freed.
   bool isOpen(FileNumber number) const;
   /// The path an open file was opened under, as the caller gave it; empty when not open.
   ByteString pathOf(FileNumber number) const;
-  /// The access granted to an open file (for tests and diagnostics).
-  std::optional<AccessMode> accessOf(FileNumber number) const;
+  /// The access granted to an open file; for tests, as a read-only open reads the same
+  /// as a read-write one until something is written.
+  std::optional<OpenAccess> accessOf(FileNumber number) const;
 
   /// The own name of the first plain file that `pattern` names ("*" and "?" allowed),
   /// or empty when none does, or the system says the place is missing or not visible.
@@ -94,9 +98,13 @@ class FileService {
   struct Table;
   /// The open file of that number in Binary mode; raises 52 or 54 otherwise.
   OpenFile& binaryFile(FileNumber number, SourceLocation where);
+  /// Opens a file by its name (no device): the exact path first, else the one found
+  /// without regard to case; Binary climbs from read-write down, creating a missing file.
+  void openNamedFile(OpenFile& entry, const ByteString& prepared, SourceLocation where);
 
   ListingCache listings_;  // every call goes through it
   FileSystem& fileSystem_;
+  const DriveMap& drives_;
   std::unique_ptr<Table> table_;
 };
 
@@ -112,9 +120,5 @@ class KeptListings {
  private:
   FileService& files_;
 };
-
-/// The ErrorCode for a failed system call's errno. `inWrite`: the call was a write, where
-/// a full disk (ENOSPC, EDQUOT, EFBIG) means fewer bytes written than given.
-ErrorCode errorCodeForErrno(int errnum, bool inWrite = false);
 
 }  // namespace bbstime

@@ -68,8 +68,6 @@ class FileSystem {
   /// Whether a file could be created in `directory` ("" is the current one) by this
   /// process, without creating one: 0 or the errno a creation would meet.
   virtual int creationRefusal(const std::string& directory) = 0;
-  /// getenv(3); nullopt when the variable is not set.
-  virtual std::optional<std::string> environment(const std::string& name) = 0;
 };
 
 }  // namespace bbstime

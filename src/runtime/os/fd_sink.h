@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "runtime/console/views.h"
+#include "runtime/output_sink.h"
 
 namespace bbstime {
 

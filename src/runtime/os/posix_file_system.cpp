@@ -13,7 +13,7 @@
 namespace bbstime {
 namespace {
 
-FileStatus statusOf(const struct stat& info) {
+FileStatus fileStatusOf(const struct stat& info) {
   FileStatus status;
   if (S_ISREG(info.st_mode)) {
     status.kind = FileStatus::Kind::regular;
@@ -108,7 +108,7 @@ SysResult<std::int64_t> PosixFileSystem::seek(int fd, std::int64_t offset, SeekF
 SysResult<FileStatus> PosixFileSystem::fstat(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return {{}, errno};
-  return {statusOf(info), 0};
+  return {fileStatusOf(info), 0};
 }
 
 int PosixFileSystem::truncate(int fd, std::int64_t length) {
@@ -140,25 +140,19 @@ SysResult<std::vector<std::string>> PosixFileSystem::listDirectory(const std::st
 SysResult<FileStatus> PosixFileSystem::stat(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {{}, errno};
-  return {statusOf(info), 0};
+  return {fileStatusOf(info), 0};
 }
 
 SysResult<FileStatus> PosixFileSystem::linkStatus(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return {{}, errno};
-  return {statusOf(info), 0};
+  return {fileStatusOf(info), 0};
 }
 
 int PosixFileSystem::creationRefusal(const std::string& directory) {
   // The effective ids decide a creation, as they decide the open that would make it.
   const char* place = directory.empty() ? "." : directory.c_str();
   return ::faccessat(AT_FDCWD, place, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-std::optional<std::string> PosixFileSystem::environment(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
 }
 
 }  // namespace bbstime

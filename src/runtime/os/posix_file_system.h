@@ -23,7 +23,6 @@ class PosixFileSystem : public FileSystem {
   SysResult<FileStatus> stat(const std::string& path) override;
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;
-  std::optional<std::string> environment(const std::string& name) override;
 };
 
 }  // namespace bbstime

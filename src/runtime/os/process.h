@@ -14,7 +14,8 @@ namespace bbstime {
 /// ignored. The first thing the program does; the dispositions stay until the exit.
 void takeSignals();
 
-/// takeSignals for a scope: the destructor puts the old dispositions back.
+/// takeSignals for a scope: the destructor puts the old dispositions back. Tests use it,
+/// since a real signal to the test process is the only way to see a handler work.
 class SignalHandlers {
  public:
   SignalHandlers();

@@ -1,10 +1,12 @@
 #include "runtime/os/system_clock.h"
 
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 
 #include "runtime/os/process.h"
@@ -19,7 +21,51 @@ std::int64_t nanosecondsOf(const timespec& ts) {
   return static_cast<std::int64_t>(ts.tv_sec) * nanosPerSecond + ts.tv_nsec;
 }
 
+// The file the C library takes the zone from when TZ is not set.
+constexpr const char* hostZoneFile = "/etc/localtime";
+
+SystemClock::ZoneFileIdentity identityOf(const char* path) {
+  struct stat status {};
+  if (stat(path, &status) != 0) return {};
+  SystemClock::ZoneFileIdentity identity;
+  identity.present = true;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.inode = static_cast<std::uint64_t>(status.st_ino);
+  identity.size = static_cast<std::int64_t>(status.st_size);
+  identity.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+  identity.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  return identity;
+}
+
+/// Loads the host's zone whatever the C library thinks of the file: tzset alone skips
+/// a file whose device, inode and modification second it has seen, so a zone that
+/// comes from no file is taken in between. The environment is as before on return.
+void loadHostZone() {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  unsetenv("TZ");
+  tzset();
+}
+
 }  // namespace
+
+SystemClock::SystemClock() : followsHostZone_(std::getenv("TZ") == nullptr), rereadDue_(true) {
+  // TZ as it stands now, as the first localtime_r of a process would take it.
+  if (!followsHostZone_) tzset();
+}
+
+void SystemClock::rereadZone() {
+  rereadDue_ = followsHostZone_;
+}
+
+void SystemClock::followHostZone() {
+  // The file is looked at before it is loaded: a change in between is seen next time.
+  const ZoneFileIdentity seen = identityOf(hostZoneFile);
+  if (!rereadDue_ && seen == zoneFile_) return;
+  zoneFile_ = seen;
+  rereadDue_ = false;
+  loadHostZone();
+}
 
 std::int64_t realtimeNanoseconds() {
   timespec now{};
@@ -28,6 +74,7 @@ std::int64_t realtimeNanoseconds() {
 }
 
 ClockReading SystemClock::now() {
+  if (followsHostZone_) followHostZone();
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};

@@ -12,10 +12,34 @@ namespace bbstime {
 /// CLOCK_REALTIME in nanoseconds, the count ClockReading::systemTime holds.
 std::int64_t realtimeNanoseconds();
 
-/// CLOCK_REALTIME through localtime_r, so TZ and faketime are honoured.
+/// CLOCK_REALTIME through localtime_r, so TZ and faketime are honoured. Without TZ
+/// the host's zone is followed: each reading looks once at /etc/localtime (one stat)
+/// and, when the file changed (device, inode, size, modification time; a re-pointed
+/// link shows as another file), the zone is loaded anew before the time is turned
+/// into local time. With TZ set, the zone stays as set and the file is never looked at.
 class SystemClock : public Clock {
  public:
+  SystemClock();
   ClockReading now() override;
+  void rereadZone() override;
+
+  /// What a stat of the zone file says of it; equal when nothing changed.
+  struct ZoneFileIdentity {
+    bool present = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const ZoneFileIdentity&) const = default;
+  };
+
+ private:
+  void followHostZone();
+
+  bool followsHostZone_ = false;
+  bool rereadDue_ = false;
+  ZoneFileIdentity zoneFile_;
 };
 
 /// The alarm of the wait between passes: a CLOCK_REALTIME timerfd armed with

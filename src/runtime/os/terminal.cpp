@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/console/views.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/process.h"
 #include "runtime/os/terminal_keys.h"
+#include "runtime/terminal_flags.h"
 
 namespace bbstime {
 

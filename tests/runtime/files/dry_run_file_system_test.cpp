@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/files/file_service.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
@@ -22,7 +23,8 @@ TEST(DryRunFileSystem, OpensReadsAndMeasuresAsARunDoesButChangesNothing) {
   const std::string before = testing::treeSnapshot(dir.path());
   PosixFileSystem posix;
   DryRunFileSystem dryRun(posix);
-  FileService files(dryRun);
+  EnvironmentDrives drives;
+  FileService files(dryRun, drives);
 
   files.openFile("have.scr", FileMode::Binary, 1, 1);
   EXPECT_EQ(files.fileLength(1), 12);

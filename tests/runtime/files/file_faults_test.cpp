@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "runtime/files/file_service.h"
+#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/raised.h"
@@ -32,18 +33,18 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
   dir.write("STAMPED.SCR", "old stamp");
   fileSystem.failNext(SysCall::open, EACCES, 2);  // the ReadWrite and the WriteOnly try
   files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
-  EXPECT_EQ(files.accessOf(1), AccessMode::ReadOnly);
+  EXPECT_EQ(files.accessOf(1), OpenAccess::readOnly);
   EXPECT_EQ(files.fileLength(1), 9);
   EXPECT_EQ(files.readBytes(1, 3), "old");
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "new"); }), 75);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "new"); }), error::accessRefused);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), error::accessRefused);
   files.closeFile(1);
   EXPECT_EQ(dir.read("STAMPED.SCR"), "old stamp");
 
   fileSystem.failNext(SysCall::open, EACCES, 1);
   files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
-  EXPECT_EQ(files.accessOf(1), AccessMode::WriteOnly);
-  EXPECT_EQ(raisedCode([&] { files.readBytes(1, 3); }), 75);
+  EXPECT_EQ(files.accessOf(1), OpenAccess::writeOnly);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(1, 3); }), error::accessRefused);
   files.writeBytes(1, "new");
   files.closeFile(1);
   EXPECT_EQ(dir.read("STAMPED.SCR"), "new stamp");
@@ -53,7 +54,8 @@ TEST_F(FileFaultTest, BinaryOpenRaisesTheLastRefusal) {
   fileSystem.failCall(SysCall::open, 1, EACCES);
   fileSystem.failCall(SysCall::open, 2, EROFS);
   fileSystem.failCall(SysCall::open, 3, EIO);
-  EXPECT_EQ(raisedCode([&] { files.openFile("X.SCR", FileMode::Binary, 1, 128); }), 72);
+  EXPECT_EQ(raisedCode([&] { files.openFile("X.SCR", FileMode::Binary, 1, 128); }),
+            error::mediaFailure);
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_FALSE(dir.exists("X.SCR"));
 }
@@ -98,9 +100,9 @@ TEST_F(FileFaultTest, ErrnoTableOnWrite) {
         << "errno " << c.errnum << ", from the start";
   }
   fileSystem.failNext(SysCall::truncate, EFBIG);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), error::diskFull);
   fileSystem.failNext(SysCall::truncate, EIO);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), 72);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), error::mediaFailure);
 }
 
 TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIsFull) {
@@ -112,9 +114,9 @@ TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIs
 
   fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 1, 3);
   fileSystem.failCall(SysCall::write, fileSystem.calls(SysCall::write) + 2, ENOSPC);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "abcdef"); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "abcdef"); }), error::diskFull);
   fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 1, 0);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "zz"); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "zz"); }), error::diskFull);
   files.closeFile(1);
   EXPECT_EQ(dir.read("COPY.SCR"), "0123456789abc");
 }
@@ -138,11 +140,14 @@ TEST_F(FileFaultTest, UnreadableDirectoriesAreWalkedUnderTheirPreparedNames) {
   EXPECT_EQ(files.peekByte(1), 'c');
   files.closeFile(1);
   fileSystem.failNext(SysCall::listDirectory, EACCES, 2);
-  EXPECT_EQ(raisedCode([&] { files.openFile("SUB\\NONE.INI", FileMode::Input, 1, 128); }), 53);
+  EXPECT_EQ(raisedCode([&] { files.openFile("SUB\\NONE.INI", FileMode::Input, 1, 128); }),
+            error::fileNotFound);
   fileSystem.failNext(SysCall::listDirectory, EACCES, 2);
-  EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\CFG.INI", FileMode::Input, 1, 128); }), 76);
+  EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\CFG.INI", FileMode::Input, 1, 128); }),
+            error::pathNotFound);
   fileSystem.failNext(SysCall::listDirectory, EACCES, 2);
-  EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\CFG.INI", FileMode::Binary, 1, 128); }), 76);
+  EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\CFG.INI", FileMode::Binary, 1, 128); }),
+            error::pathNotFound);
   EXPECT_FALSE(dir.exists("NODIR"));
 }
 
@@ -206,15 +211,15 @@ TEST_F(FileFaultTest, RefillAndLengthFailuresRaiseTheirCodes) {
   files.openFile("TIME.INI", FileMode::Input, 1, 128);
   for (int i = 0; i < 128; ++i) files.takeByte(1);
   fileSystem.failNext(SysCall::read, EIO);
-  EXPECT_EQ(raisedCode([&] { files.peekByte(1); }), 72);
+  EXPECT_EQ(raisedCode([&] { files.peekByte(1); }), error::mediaFailure);
   fileSystem.failNext(SysCall::read, EINTR);  // a signal is no failure
   EXPECT_EQ(files.peekByte(1), 'a');
   fileSystem.failNext(SysCall::fstat, EOVERFLOW);
-  EXPECT_EQ(raisedCode([&] { files.fileLength(1); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.fileLength(1); }), error::accessRefused);
 
   files.openFile("TIME.INI", FileMode::Binary, 2, 128);
   fileSystem.failNext(SysCall::read, ENOMEM);
-  EXPECT_EQ(raisedCode([&] { files.readBytes(2, 10); }), 7);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(2, 10); }), error::outOfMemory);
 }
 
 TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
@@ -222,7 +227,7 @@ TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
   files.openFile("TWO", FileMode::Binary, 2, 128);
   files.openFile("THREE", FileMode::Binary, 3, 128);
   fileSystem.failCall(SysCall::close, fileSystem.calls(SysCall::close) + 2, EIO);
-  EXPECT_EQ(raisedCode([&] { files.closeAllFiles(); }), 72);
+  EXPECT_EQ(raisedCode([&] { files.closeAllFiles(); }), error::mediaFailure);
   EXPECT_FALSE(files.isOpen(3));
   EXPECT_FALSE(files.isOpen(2));
   EXPECT_TRUE(files.isOpen(1));
@@ -231,7 +236,7 @@ TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
 
   files.openFile("ONE", FileMode::Binary, 1, 128);
   fileSystem.failNext(SysCall::close, EBADF);
-  EXPECT_EQ(raisedCode([&] { files.closeFile(1); }), 51);
+  EXPECT_EQ(raisedCode([&] { files.closeFile(1); }), error::internalFailure);
   EXPECT_FALSE(files.isOpen(1));
 }
 
@@ -248,7 +253,8 @@ TEST(FileServiceLimits, FileSizeLimitGives61) {
     int status = 0;
     try {
       PosixFileSystem fs;
-      FileService files(fs);
+      EnvironmentDrives drives;
+      FileService files(fs, drives);
       files.openFile("LIMITED.SCR", FileMode::Binary, 1, 128);
       if (raisedCode([&] { files.writeBytes(1, std::string(25, 'x')); }) != 61) status = 10;
       files.closeFile(1);
@@ -293,9 +299,10 @@ TEST(FileServiceUnprivileged, FileThatMayNotBeWrittenOpensReadOnly) {
     int status = 0;
     try {
       PosixFileSystem fs;
-      FileService files(fs);
+      EnvironmentDrives drives;
+      FileService files(fs, drives);
       files.openFile("stamped.scr", FileMode::Binary, 1, 128);
-      if (files.accessOf(1) != AccessMode::ReadOnly)
+      if (files.accessOf(1) != OpenAccess::readOnly)
         status = 10;
       else if (files.readBytes(1, 100) != "stamp")
         status = 11;

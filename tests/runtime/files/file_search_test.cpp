@@ -63,10 +63,13 @@ TEST_F(FileSearchTest, DriveLettersMapThroughTheEnvironment) {
   files.openFile("C:\\BBS\\new.scr", FileMode::Binary, 1, 128);
   files.closeFile(1);
   EXPECT_TRUE(drive.exists("bbs/NEW.SCR"));
-  EXPECT_EQ(raisedCode([&] { files.openFile("C:\\NOPE\\X.SCR", FileMode::Binary, 1, 128); }), 76);
+  EXPECT_EQ(raisedCode([&] { files.openFile("C:\\NOPE\\X.SCR", FileMode::Binary, 1, 128); }),
+            error::pathNotFound);
 
-  EXPECT_EQ(raisedCode([&] { files.openFile("Q:\\X.SCR", FileMode::Binary, 1, 128); }), 68);
-  EXPECT_EQ(raisedCode([&] { files.openFile("q:X.SCR", FileMode::Input, 1, 128); }), 68);
+  EXPECT_EQ(raisedCode([&] { files.openFile("Q:\\X.SCR", FileMode::Binary, 1, 128); }),
+            error::deviceUnavailable);
+  EXPECT_EQ(raisedCode([&] { files.openFile("q:X.SCR", FileMode::Input, 1, 128); }),
+            error::deviceUnavailable);
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_EQ(files.findFirstPlainFile("C:\\BBS\\*.SCR"), "Login.Scr");
   EXPECT_EQ(files.findFirstPlainFile("c:"), "TOP.SCR");

@@ -20,7 +20,7 @@ class FileServiceTest : public ::testing::Test, protected testing::ScratchFiles 
 
 TEST_F(FileServiceTest, BinaryOpenCreatesAnEmptyFileEvenWhenClosedAtOnce) {
   files.openFile("new.scr", FileMode::Binary, 1, 128);
-  EXPECT_EQ(files.accessOf(1), AccessMode::ReadWrite);
+  EXPECT_EQ(files.accessOf(1), OpenAccess::readWrite);
   files.closeFile(1);
   ASSERT_TRUE(dir.exists("NEW.SCR"));
   EXPECT_EQ(dir.read("NEW.SCR"), "");
@@ -110,21 +110,26 @@ TEST_F(FileServiceTest, NamesAreFoundWithoutRegardToCase) {
 }
 
 TEST_F(FileServiceTest, OpenFailuresRaiseAndLeaveNoEntry) {
-  EXPECT_EQ(raisedCode([&] { files.openFile("MISSING", FileMode::Input, 1, 128); }), 53);
+  EXPECT_EQ(raisedCode([&] { files.openFile("MISSING", FileMode::Input, 1, 128); }),
+            error::fileNotFound);
   EXPECT_FALSE(dir.exists("MISSING"));
   EXPECT_FALSE(files.isOpen(1));
-  EXPECT_EQ(raisedCode([&] { files.openFile("", FileMode::Binary, 1, 128); }), 64);
-  EXPECT_EQ(raisedCode([&] { files.openFile("A*.SCR", FileMode::Binary, 1, 128); }), 64);
-  EXPECT_EQ(raisedCode([&] { files.openFile("A?.SCR", FileMode::Binary, 1, 128); }), 64);
-  EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\X.SCR", FileMode::Binary, 1, 128); }), 76);
-  EXPECT_EQ(raisedCode([&] { files.openFile("X", FileMode::Input, 1, 0); }), 5);
+  EXPECT_EQ(raisedCode([&] { files.openFile("", FileMode::Binary, 1, 128); }), error::badFileName);
+  EXPECT_EQ(raisedCode([&] { files.openFile("A*.SCR", FileMode::Binary, 1, 128); }),
+            error::badFileName);
+  EXPECT_EQ(raisedCode([&] { files.openFile("A?.SCR", FileMode::Binary, 1, 128); }),
+            error::badFileName);
+  EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\X.SCR", FileMode::Binary, 1, 128); }),
+            error::pathNotFound);
+  EXPECT_EQ(raisedCode([&] { files.openFile("X", FileMode::Input, 1, 0); }), error::badArgument);
   EXPECT_FALSE(files.isOpen(1));
 }
 
 TEST_F(FileServiceTest, ByteZeroInAPathIsABadNameAndNamesNoOtherFile) {
   dir.write("VICTIM", "precious!!");
   const ByteString cutShort("VICTIM\0A.SCR", 12);
-  EXPECT_EQ(raisedCode([&] { files.openFile(cutShort, FileMode::Binary, 1, 128); }), 64);
+  EXPECT_EQ(raisedCode([&] { files.openFile(cutShort, FileMode::Binary, 1, 128); }),
+            error::badFileName);
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_EQ(dir.read("VICTIM"), "precious!!");
 }
@@ -132,7 +137,7 @@ TEST_F(FileServiceTest, ByteZeroInAPathIsABadNameAndNamesNoOtherFile) {
 TEST_F(FileServiceTest, AFifoInPlaceOfAFileFailsInsteadOfHanging) {
   ASSERT_EQ(mkfifo((dir / "LOGIN.SCR").c_str(), 0600), 0);
   files.openFile("LOGIN.SCR", FileMode::Binary, 1, 128);
-  EXPECT_EQ(raisedCode([&] { files.readBytes(1, 32000); }), 70);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(1, 32000); }), error::lockedOrReadOnly);
   files.closeFile(1);
   // Read-only with no writer, the FIFO is at its end at once.
   files.openFile("LOGIN.SCR", FileMode::Input, 1, 128);
@@ -155,7 +160,8 @@ TEST_F(FileServiceTest, AWriteFromTheStartToAFifoTakesThePlainWrite) {
 TEST_F(FileServiceTest, SecondOpenOfANumberRaises55AndKeepsTheFirst) {
   dir.write("A", "first");
   files.openFile("A", FileMode::Binary, 1, 128);
-  EXPECT_EQ(raisedCode([&] { files.openFile("B", FileMode::Binary, 1, 128); }), 55);
+  EXPECT_EQ(raisedCode([&] { files.openFile("B", FileMode::Binary, 1, 128); }),
+            error::numberAlreadyOpen);
   EXPECT_FALSE(dir.exists("B"));
   EXPECT_EQ(files.readBytes(1, 10), "first");
 }
@@ -187,9 +193,12 @@ TEST_F(FileServiceTest, PathsAreUsedWholeAndBothSeparatorsWork) {
 
 TEST_F(FileServiceTest, DirectoryOpensAsAccessDenied) {
   std::filesystem::create_directory(dir / "SUB");
-  EXPECT_EQ(raisedCode([&] { files.openFile("sub", FileMode::Binary, 1, 128); }), 75);
-  EXPECT_EQ(raisedCode([&] { files.openFile("SUB\\", FileMode::Binary, 1, 128); }), 75);
-  EXPECT_EQ(raisedCode([&] { files.openFile("SUB", FileMode::Input, 1, 128); }), 75);
+  EXPECT_EQ(raisedCode([&] { files.openFile("sub", FileMode::Binary, 1, 128); }),
+            error::accessRefused);
+  EXPECT_EQ(raisedCode([&] { files.openFile("SUB\\", FileMode::Binary, 1, 128); }),
+            error::accessRefused);
+  EXPECT_EQ(raisedCode([&] { files.openFile("SUB", FileMode::Input, 1, 128); }),
+            error::accessRefused);
   EXPECT_FALSE(files.isOpen(1));
 }
 
@@ -204,15 +213,15 @@ TEST_F(FileServiceTest, SamePathMayBeOpenUnderTwoNumbers) {
 TEST_F(FileServiceTest, ModeMismatchesAndLimits) {
   dir.write("F", "data");
   files.openFile("F", FileMode::Input, 1, 128);
-  EXPECT_EQ(raisedCode([&] { files.readBytes(1, 1); }), 54);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "x"); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(1, 1); }), error::wrongFileMode);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "x"); }), error::wrongFileMode);
   EXPECT_EQ(files.fileLength(1), 4);
   files.openFile("F", FileMode::Binary, 2, 0);  // Binary ignores the record length
-  EXPECT_EQ(raisedCode([&] { files.peekByte(2); }), 54);
-  EXPECT_EQ(raisedCode([&] { files.takeByte(2); }), 54);
-  EXPECT_EQ(raisedCode([&] { files.readBytes(2, 32751); }), 15);
+  EXPECT_EQ(raisedCode([&] { files.peekByte(2); }), error::wrongFileMode);
+  EXPECT_EQ(raisedCode([&] { files.takeByte(2); }), error::wrongFileMode);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(2, 32751); }), error::textTooLong);
   EXPECT_EQ(files.readBytes(2, 32750), "data");
-  EXPECT_EQ(raisedCode([&] { files.peekByte(3); }), 52);
+  EXPECT_EQ(raisedCode([&] { files.peekByte(3); }), error::numberNotOpen);
 }
 
 TEST_F(FileServiceTest, DevicePrefixes) {
@@ -225,23 +234,24 @@ TEST_F(FileServiceTest, DevicePrefixes) {
   EXPECT_EQ(files.peekByte(1), std::nullopt);
   EXPECT_EQ(files.fileLength(1), 0);
   files.closeFile(1);
-  EXPECT_EQ(raisedCode([&] { files.openFile("COM2:", FileMode::Input, 1, 128); }), 68);
+  EXPECT_EQ(raisedCode([&] { files.openFile("COM2:", FileMode::Input, 1, 128); }),
+            error::deviceUnavailable);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }
 
 TEST_F(FileServiceTest, CharacterDeviceHasLengthZeroAndAFullDeviceGives61) {
   files.openFile("/dev/full", FileMode::Binary, 1, 128);
   EXPECT_EQ(files.fileLength(1), 0);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "stamp"); }), 61);
-  EXPECT_EQ(raisedCode([&] { files.writeFromStart(1, "stamp"); }), 61);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "stamp"); }), error::diskFull);
+  EXPECT_EQ(raisedCode([&] { files.writeFromStart(1, "stamp"); }), error::diskFull);
   files.closeFile(1);
 }
 
 TEST_F(FileServiceTest, ClosingANumberNotOpenDoesNothing) {
   files.closeFile(7);
-  EXPECT_EQ(raisedCode([&] { files.readBytes(7, 1); }), 52);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(7, "x"); }), 52);
-  EXPECT_EQ(raisedCode([&] { files.fileLength(7); }), 52);
+  EXPECT_EQ(raisedCode([&] { files.readBytes(7, 1); }), error::numberNotOpen);
+  EXPECT_EQ(raisedCode([&] { files.writeBytes(7, "x"); }), error::numberNotOpen);
+  EXPECT_EQ(raisedCode([&] { files.fileLength(7); }), error::numberNotOpen);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "config/settings.h"
+#include "config/time_ini.h"
 
 #include <array>
 #include <cstdint>
@@ -19,9 +19,9 @@ constexpr std::uint8_t comma = 44;
 
 /// Collects an item's bytes 256 at a time, so an item of up to 256 bytes costs one
 /// allocation of the result and a longer one one enlargement per 256 bytes.
-class ItemGatherer {
+class ItemText {
  public:
-  explicit ItemGatherer(SourceLocation where) : where_(where) {}
+  explicit ItemText(SourceLocation where) : where_(where) {}
 
   void add(std::uint8_t byte) {
     requireTextLength(total_ + 1, where_);
@@ -80,7 +80,7 @@ void takeSeparatorAfterQuote(FileService& files, FileNumber number, SourceLocati
 }
 
 ByteString readQuotedItem(FileService& files, FileNumber number, SourceLocation where) {
-  ItemGatherer item(where);
+  ItemText item(where);
   files.takeByte(number, where);  // the opening quote
   for (;;) {
     const auto next = files.peekByte(number, where);
@@ -94,7 +94,7 @@ ByteString readQuotedItem(FileService& files, FileNumber number, SourceLocation 
 }
 
 ByteString readUnquotedItem(FileService& files, FileNumber number, SourceLocation where) {
-  ItemGatherer item(where);
+  ItemText item(where);
   for (;;) {
     const auto next = files.peekByte(number, where);
     if (!next || *next == endOfText) break;  // a 26 stays, so every later item fails too

@@ -1,0 +1,16 @@
+/// One bbstime per board: a run or --once takes the board folder's lock before it reads
+/// a file, and a second one ends at once with exitStatus::boardInUse.
+#pragma once
+
+#include "driver/command_line.h"
+#include "runtime/byte_string.h"
+
+namespace bbstime {
+
+/// What a second instance says: the line on standard output, and the log line's text.
+inline const ByteString boardInUseText = "another bbstime is stamping this board";
+
+/// runProgram(mode) under the board lock, held to the end; the exit status.
+int runProgramOnBoard(RunMode mode);
+
+}  // namespace bbstime

@@ -1,0 +1,121 @@
+#include "runtime/os/board_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <vector>
+
+namespace bbstime {
+
+namespace {
+
+bool readNumber(std::string_view text, int base, std::uint64_t& number) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [stop, problem] = std::from_chars(text.data(), end, number, base);
+  return problem == std::errc() && stop == end;
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> found;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t start = line.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    std::size_t stop = line.find(' ', start);
+    if (stop == std::string_view::npos) stop = line.size();
+    found.push_back(line.substr(start, stop - start));
+    at = stop;
+  }
+  return found;
+}
+
+/// "MAJOR:MINOR:INODE", the first two in hexadecimal.
+bool namesFile(std::string_view field, std::uint64_t deviceMajor, std::uint64_t deviceMinor,
+               std::uint64_t inode) {
+  const std::size_t first = field.find(':');
+  if (first == std::string_view::npos) return false;
+  const std::size_t second = field.find(':', first + 1);
+  if (second == std::string_view::npos) return false;
+  std::uint64_t shownMajor = 0;
+  std::uint64_t shownMinor = 0;
+  std::uint64_t shownInode = 0;
+  return readNumber(field.substr(0, first), 16, shownMajor) &&
+         readNumber(field.substr(first + 1, second - first - 1), 16, shownMinor) &&
+         readNumber(field.substr(second + 1), 10, shownInode) && shownMajor == deviceMajor &&
+         shownMinor == deviceMinor && shownInode == inode;
+}
+
+bool readWhole(const char* path, std::string& text) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[4096];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      ok = got == 0;
+      break;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+BoardLock::BoardLock() {
+  fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  int result = 0;
+  do {
+    result = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return;
+  heldElsewhere_ = errno == EWOULDBLOCK;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+BoardLock::~BoardLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+BoardLockState boardLockState() {
+  struct stat folder {};
+  if (::stat(".", &folder) != 0) return BoardLockState::unknown;
+  std::string locks;
+  if (!readWhole("/proc/locks", locks)) return BoardLockState::unknown;
+  return locksHoldBoardLock(locks, major(folder.st_dev), minor(folder.st_dev), folder.st_ino)
+             ? BoardLockState::held
+             : BoardLockState::free;
+}
+
+bool locksHoldBoardLock(std::string_view locks, std::uint64_t deviceMajor,
+                        std::uint64_t deviceMinor, std::uint64_t inode) {
+  // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10959285 0 EOF"; a waiter has "->" after the
+  // number.
+  while (!locks.empty()) {
+    std::size_t end = locks.find('\n');
+    if (end == std::string_view::npos) end = locks.size();
+    const std::vector<std::string_view> line = fields(locks.substr(0, end));
+    locks.remove_prefix(end < locks.size() ? end + 1 : end);
+    if (line.size() >= 6 && line[1] == "FLOCK" && line[3] == "WRITE" &&
+        namesFile(line[5], deviceMajor, deviceMinor, inode)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace bbstime
