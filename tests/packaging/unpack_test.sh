@@ -91,8 +91,10 @@ grep -qx 'u bbs - "bbstime board clock" /nonexistent /usr/sbin/nologin' "$root/u
 
 # --- the binary is hardened. Debian 12's C library start files carry no IBT/SHSTK mark,
 # so no program linked there gets one; the instructions of -fcf-protection are checked.
+# Where the compiler proved every checked call safe, no sign of _FORTIFY_SOURCE is left
+# in the binary: the hardening_flags ctest checks that flag on every source instead.
 if command -v hardening-check >/dev/null; then
-  report="$(hardening-check --nocfprotection "$root/usr/bin/bbstime" 2>&1)" ||
+  report="$(hardening-check --nocfprotection --nofortify "$root/usr/bin/bbstime" 2>&1)" ||
     fail "hardening-check:"$'\n'"$report"
 else
   echo "SKIPPED: hardening-check (no devscripts)"
