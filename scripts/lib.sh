@@ -1,19 +1,28 @@
 # Shared by the scripts in this folder: source it, then call ensure_packages and build_jobs.
 
-# Installs the Debian packages that are not installed yet, with apt-get install -y.
+# Installs the Debian packages that are not installed yet, with apt-get install -y: as
+# root directly, else through sudo. Without either it names the packages and stops.
 ensure_packages() {
   local missing=() package
   for package in "$@"; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$' || missing+=("$package")
   done
   ((${#missing[@]})) || return 0
+  local run=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "$(basename "$0"): these Debian packages are missing: ${missing[*]}" >&2
+      echo "Install them as root (apt-get install ${missing[*]}), or install sudo and" >&2
+      echo "allow this user to use it, then run $(basename "$0") again." >&2
+      exit 1
+    fi
+    run=(sudo)
+  fi
   echo "Installing: ${missing[*]}"
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   # A fresh machine may have no package lists yet; fetch them only when the install needs them.
-  if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  if ! "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; then
+    "${run[@]}" apt-get update
+    "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
   fi
 }
 

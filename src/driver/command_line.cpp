@@ -32,26 +32,39 @@ constexpr std::string_view helpText =
     "\n"
     "More in man bbstime.\n";
 
+/// The answer to --help or --version: like any tool, a failure to write it (a full disk,
+/// a closed pipe) is an error, reported on standard error.
+CommandLine answered(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return {exitStatus::normal};
+  err << "bbstime: cannot write to standard output\n";
+  return {error::deviceFailure};
+}
+
+CommandLine refused(std::string_view argument, std::string_view why, std::ostream& err) {
+  err << "bbstime: " << why << " '" << argument << "'\n" << usageLine;
+  return {exitStatus::usage};
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv, std::ostream& out,
                             std::ostream& err) {
   if (argc <= 1) return {};
   const std::string_view argument = argv[1];
-  if (argc == 2) {
-    if (argument == "--help") {
-      out << helpText;
-      return {exitStatus::normal};
-    }
-    if (argument == "--version") {
-      out << "bbstime " << BBSTIME_VERSION << '\n';
-      return {exitStatus::normal};
-    }
-    if (argument == "--check") return {std::nullopt, RunMode::check};
-    if (argument == "--once") return {std::nullopt, RunMode::once};
+  const bool known = argument == "--help" || argument == "--version" || argument == "--check" ||
+                     argument == "--once";
+  if (!known) return refused(argument, "unknown argument", err);
+  if (argc > 2) return refused(argv[2], "unexpected argument", err);
+  if (argument == "--help") {
+    out << helpText;
+    return answered(out, err);
   }
-  err << usageLine;
-  return {exitStatus::usage};
+  if (argument == "--version") {
+    out << "bbstime " << BBSTIME_VERSION << '\n';
+    return answered(out, err);
+  }
+  return {std::nullopt, argument == "--check" ? RunMode::check : RunMode::once};
 }
 
 CommandLine readCommandLine(int argc, const char* const* argv) {

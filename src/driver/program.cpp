@@ -10,6 +10,7 @@
 #include "driver/time_text.h"
 #include "runtime/console/keys.h"
 #include "runtime/console/no_terminal.h"
+#include "runtime/console/quit_keys.h"
 #include "runtime/errors.h"
 #include "runtime/os/environment_drives.h"
 #include "runtime/os/fd_sink.h"
@@ -137,6 +138,7 @@ void endWithProblemScreen(Console& console, FileService& files, ServiceStatus* s
 void runClockLoop(ProgramState& state, Services& services) {
   Console& console = services.console;
   ServiceStatus& status = statusOf(services);
+  QuitKeys quitKeys;
   for (;;) {
     if (stopRequested()) endProgram(exitStatus::normal);
     if (takeReloadRequest()) reloadSet(state, services);
@@ -145,7 +147,7 @@ void runClockLoop(ProgramState& state, Services& services) {
     state.timeText = std::move(now.timeText);
     state.minuteText = std::move(now.minuteText);
     state.keyText = console.pollKey();
-    if (state.keyText == quitKey()) endProgram(exitStatus::normal);
+    if (quitKeys.ends(state.keyText)) endProgram(exitStatus::normal);
     drawLiveTime(console, state.timeText);
     if (scheduleAllows(state) && state.timeText != state.lastStamped) {
       const std::size_t copies = stampAndShow(state.timeText, state.settings, state.templates,

@@ -56,19 +56,37 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_EQ(version.out, "bbstime 3.1\n");
 }
 
-TEST(CommandLine, AnythingElseIsAUsageErrorOnStandardError) {
-  for (const auto& args : std::vector<std::vector<const char*>>{{"-h"},
-                                                                {"TIME.INI"},
-                                                                {"--help", "--version"},
-                                                                {"--versions"},
-                                                                {""},
-                                                                {"--check", "--once"},
-                                                                {"--once", "x"},
-                                                                {"-c"}}) {
-    const Answer wrong = answer(args);
+TEST(CommandLine, AnythingElseIsAUsageErrorThatNamesTheRefusedArgument) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string complaint;
+  };
+  const Case cases[] = {{{"-h"}, "unknown argument '-h'"},
+                        {{"TIME.INI"}, "unknown argument 'TIME.INI'"},
+                        {{"--help", "--version"}, "unexpected argument '--version'"},
+                        {{"--versions"}, "unknown argument '--versions'"},
+                        {{""}, "unknown argument ''"},
+                        {{"--check", "--once"}, "unexpected argument '--once'"},
+                        {{"--once", "x"}, "unexpected argument 'x'"},
+                        {{"x", "--once"}, "unknown argument 'x'"},
+                        {{"-c"}, "unknown argument '-c'"}};
+  for (const auto& c : cases) {
+    const Answer wrong = answer(c.args);
     EXPECT_EQ(wrong.status, 2);
     EXPECT_TRUE(wrong.out.empty());
-    EXPECT_EQ(wrong.err, "usage: bbstime [--check | --once | --help | --version]\n");
+    EXPECT_EQ(wrong.err, "bbstime: " + c.complaint +
+                             "\nusage: bbstime [--check | --once | --help | --version]\n");
+  }
+}
+
+TEST(CommandLine, AnAnswerThatCannotBeWrittenIsAnError) {
+  for (const char* option : {"--help", "--version"}) {
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    const char* args[] = {"bbstime", option};
+    const CommandLine line = readCommandLine(2, args, out, err);
+    EXPECT_EQ(line.exitStatus, 57) << option;
+    EXPECT_EQ(err.str(), "bbstime: cannot write to standard output\n") << option;
   }
 }
 

@@ -2,9 +2,11 @@
 // (Alt-X, termination signals, an error report) and what they hand back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "e2e/harness.h"
@@ -63,6 +65,39 @@ TEST_F(LiveClock, AltXEndsWithTheScreenAndTerminalHandedBack) {
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
   expectHandedBack(s, liveLine);
 }
+
+// How a person or a terminal may type Alt-X besides ESC x in one burst: ESC, then x a
+// while later (the program must still run in between), or xterm's 8-bit Alt-X.
+struct QuitTyping {
+  const char* name;
+  std::string first;
+  Millis pause;
+  std::string second;
+};
+
+class QuitFromAnyTerminal : public LiveClock, public ::testing::WithParamInterface<QuitTyping> {};
+
+TEST_P(QuitFromAnyTerminal, EndsAsAltXDoes) {
+  PtySession s(launch("Military"));
+  const std::string liveLine = "Actual Time: 14:34   ";
+  ASSERT_TRUE(s.waitFor([&] { return s.text(17, 30, 50) == liveLine; })) << screenDump(s);
+  s.send(GetParam().first);
+  if (!GetParam().second.empty()) {
+    s.settle(GetParam().pause, GetParam().pause * 2);
+    EXPECT_TRUE(s.running()) << "ended before the second key";
+    s.send(GetParam().second);
+  }
+  ExitStatus status = s.waitExit();
+  EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+  expectHandedBack(s, liveLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typings, QuitFromAnyTerminal,
+    ::testing::Values(QuitTyping{"EscapeThenXAfter300ms", "\033", 300ms, "x"},
+                      QuitTyping{"EscapeThenCapitalXAfter1s", "\033", 1000ms, "X"},
+                      QuitTyping{"XtermEightBitAltXInUtf8", "\xc3\xb8", 0ms, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class EndSignal : public LiveClock, public ::testing::WithParamInterface<int> {};
 
@@ -342,6 +377,16 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
                                            CommandLineCase{"--bogus", 2, ""},
                                            CommandLineCase{"TIME.INI", 2, ""}),
                          [](const auto& info) { return std::to_string(info.index); });
+
+// /dev/full takes no byte: the answer is lost, and the status says so.
+TEST(CommandLineOutput, AnAnswerLostOnAFullDeviceFailsTheRun) {
+  for (const std::string option : {"--help", "--version"}) {
+    const std::string command = programPath() + " " + option + " >/dev/full 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << option;
+    EXPECT_EQ(WEXITSTATUS(status), 57) << option;
+  }
+}
 
 }  // namespace
 }  // namespace bbstime::e2e

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Unpacks the Debian package into a scratch root and checks what a sysop gets: the
-# control fields, the exact file list, a binary that runs from there, --check on the
-# shipped examples (which must change nothing), --once on a copy of them, and a
-# service unit that systemd-analyze accepts.
+# control fields, the exact file list, lintian's verdict, a hardened binary that runs
+# from there, --check on the shipped examples (which must change nothing), --once on a
+# copy of them, and a service unit that systemd-analyze accepts and rates, whose system
+# call filter lets through every call the program makes.
 # usage: unpack_test.sh build/bbstime_<version>_<arch>.deb
 set -euo pipefail
 
@@ -23,6 +24,7 @@ description="$(field Description)"
 [ "$(printf '%s\n' "$description" | head -n 1 | wc -c)" -le 81 ] || fail "short description too long"
 [ "$(printf '%s\n' "$description" | wc -l)" -ge 5 ] || fail "no long description"
 field Section | grep -qx comm || fail "Section is '$(field Section)'"
+field Maintainer | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "Maintainer is '$(field Maintainer)'"
 
 # --- the file list: type and mode, owner, path
 expected="$scratch/expected" actual="$scratch/actual"
@@ -34,9 +36,13 @@ drwxr-xr-x root/root ./lib/systemd/system/
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/bbstime
+drwxr-xr-x root/root ./usr/lib/
+drwxr-xr-x root/root ./usr/lib/sysusers.d/
+-rw-r--r-- root/root ./usr/lib/sysusers.d/bbstime.conf
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/bbstime/
+-rw-r--r-- root/root ./usr/share/doc/bbstime/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/bbstime/copyright
 drwxr-xr-x root/root ./usr/share/doc/bbstime/examples/
 -rw-r--r-- root/root ./usr/share/doc/bbstime/examples/GOODBYE.SCR
@@ -45,20 +51,58 @@ drwxr-xr-x root/root ./usr/share/doc/bbstime/examples/STAMPED/
 -rw-r--r-- root/root ./usr/share/doc/bbstime/examples/STAMPED/WELCOME.SCR
 -rw-r--r-- root/root ./usr/share/doc/bbstime/examples/TIME.INI
 -rw-r--r-- root/root ./usr/share/doc/bbstime/examples/WELCOME.SCR
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/bbstime
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
--rw-r--r-- root/root ./usr/share/man/man1/bbstime.1
+-rw-r--r-- root/root ./usr/share/man/man1/bbstime.1.gz
 LIST
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort -k3,3 >"$actual"
 diff -u "$expected" "$actual" || fail "file list differs (- expected, + packaged)"
+# Every file and folder carries the time of the last commit, not of the build.
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+  stamp="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M')"
+  dpkg-deb -c "$deb" | awk '{ print $4, $5 }' | sort -u | grep -vx "$stamp" &&
+    fail "file times other than $stamp (SOURCE_DATE_EPOCH)"
+fi
+
+# --- lintian at its strictest: no tag at all, every accepted one answered in the overrides
+if command -v lintian >/dev/null; then
+  report="$(lintian --pedantic --info --display-experimental "$deb" 2>&1 | grep -E '^[EWIPX]: ' || true)"
+  [ -z "$report" ] || fail "lintian --pedantic:"$'\n'"$report"
+else
+  echo "SKIPPED: lintian (not installed)"
+fi
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 binary="$root/usr/bin/bbstime"
 examples="$root/usr/share/doc/bbstime/examples"
-grep -q 'Copyright the bbstime authors' "$root/usr/share/doc/bbstime/copyright" ||
-  fail "copyright lacks the copyright line"
-grep -q '^MIT License' "$root/usr/share/doc/bbstime/copyright" || fail "copyright is not the MIT licence"
+copyright="$root/usr/share/doc/bbstime/copyright"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+  fail "copyright is not in the machine-readable format"
+grep -qE '^Copyright: [0-9]{4}.* the bbstime authors$' "$copyright" || fail "copyright lacks the Copyright: line"
+grep -q '^ Permission is hereby granted, free of charge' "$copyright" || fail "copyright lacks the licence text"
+zcat "$root/usr/share/doc/bbstime/changelog.gz" | head -n 1 | grep -qx "bbstime ($version) unstable; urgency=medium" ||
+  fail "changelog.gz does not open with version $version"
+grep -qx 'u bbs - "bbstime board clock" /nonexistent /usr/sbin/nologin' "$root/usr/lib/sysusers.d/bbstime.conf" ||
+  fail "sysusers.d entry for bbs:"$'\n'"$(cat "$root/usr/lib/sysusers.d/bbstime.conf")"
+
+# --- the binary is hardened. Debian 12's C library start files carry no IBT/SHSTK mark,
+# so no program linked there gets one; the instructions of -fcf-protection are checked.
+# Where the compiler proved every checked call safe, no sign of _FORTIFY_SOURCE is left
+# in the binary: the hardening_flags ctest checks that flag on every source instead.
+if command -v hardening-check >/dev/null; then
+  report="$(hardening-check --nocfprotection --nofortify "$root/usr/bin/bbstime" 2>&1)" ||
+    fail "hardening-check:"$'\n'"$report"
+else
+  echo "SKIPPED: hardening-check (no devscripts)"
+fi
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  objdump -d "$root/usr/bin/bbstime" | grep -c endbr64 >/dev/null || fail "no -fcf-protection (endbr64) in the binary"
+fi
+readelf -S "$root/usr/bin/bbstime" | grep -c '\.comment' >/dev/null && fail "the binary keeps a .comment section"
 
 # --- the unpacked binary runs
 out="$("$binary" --version)" || fail "--version exit status $?"
@@ -82,13 +126,17 @@ grep -q 'would stamp 2 copies' <<<"$check_out" || fail "--check verdict:"$'\n'"$
 # --- --once on a copy of the examples stamps the time of the clock into every copy
 board="$scratch/board"
 cp -R "$examples/." "$board"
-(cd "$board" && faketime '2026-12-21 14:35:10' "$binary" --once) || fail "--once: status $?"
+# libfaketime itself: the faketime wrapper's semaphore can clash between parallel runs.
+libfaketime="$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)"
+(cd "$board" && LD_PRELOAD="$libfaketime" FAKETIME='@2026-12-21 14:35:10' "$binary" --once) ||
+  fail "--once: status $?"
 for name in WELCOME.SCR GOODBYE.SCR; do
   expected_copy="$(sed 's/00:00 XX/02:35 PM/g' "$board/$name")"
   [ "$(cat "$board/STAMPED/$name")" = "$expected_copy" ] || fail "--once did not stamp STAMPED/$name"
 done
 
-# --- the service unit, verified against the unpacked binary and man page
+# --- the service unit, verified against the unpacked binary and man page, and rated
+rating=""
 unit="$root/lib/systemd/system/bbstime@.service"
 grep -qx 'ExecStart=/usr/bin/bbstime' "$unit" || fail "ExecStart is not /usr/bin/bbstime"
 grep -qx 'ExecStartPre=/usr/bin/bbstime --check' "$unit" || fail "a start is not checked first"
@@ -100,8 +148,14 @@ if command -v systemd-analyze >/dev/null; then
     [ -n "$report" ]; then
     fail "systemd-analyze verify:"$'\n'"$report"
   fi
+  cp "$unit" "$scratch/bbstime@srv-bbs.service"
+  rating="$(cd "$scratch" && systemd-analyze security --offline=true --no-pager ./bbstime@srv-bbs.service 2>&1 |
+    sed -n 's/^→ Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')"
+  [ -n "$rating" ] && awk -v r="$rating" 'BEGIN { exit !(r <= 1.5) }' ||
+    fail "systemd-analyze security rates the unit '${rating:-?}' (at most 1.5)"
+  bash "$(dirname "$0")/syscall_filter_test.sh" "$unit" "$binary" "$examples" || fail "the system call filter"
 else
-  echo "SKIPPED: systemd-analyze verify (no systemd-analyze here)"
+  echo "SKIPPED: systemd-analyze verify and security (no systemd-analyze here)"
 fi
 
-passed "unpack test" "$(basename "$deb")"
+passed "unpack test" "$(basename "$deb")${rating:+, exposure $rating}"

@@ -14,6 +14,10 @@ namespace {
 // hostile input from holding the queue for ever.
 constexpr std::size_t maxSequenceLength = 32;
 
+// xterm's default Alt-X sets the high bit of x instead of sending ESC x: the byte 0xF8,
+// or the character U+00F8 when it encodes its input as UTF-8.
+constexpr unsigned char eightBitAltX = 0xF8;
+
 bool inByteRange(char c, int low, int high) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= low && byte <= high;
@@ -126,6 +130,7 @@ KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view bytes, bool timedOut) c
       (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
     return itself;
   }
+  if (codePoint == eightBitAltX) return {Kind::key, length, extendedKey(ScanCode::altX)};
   return {Kind::key, length, ByteString(1, static_cast<char>(unicodeToCp437(codePoint)))};
 }
 
@@ -202,6 +207,9 @@ KeyDecoder::Step KeyDecoder::decodeFront(std::int64_t now) const {
   if (first == '\n' || first == '\r') return {Kind::key, 1, ByteString(1, keyByte::enter)};
   if (first == 0x7F) return {Kind::key, 1, ByteString(1, keyByte::backspace)};
   if (utf8_ && inByteRange(first, 0x80, 0xFF)) return decodeUtf8(bytes, timedOut);
+  if (static_cast<unsigned char>(first) == eightBitAltX) {
+    return {Kind::key, 1, extendedKey(ScanCode::altX)};
+  }
   return {Kind::key, 1, ByteString(1, first)};
 }
 

@@ -88,6 +88,14 @@ TEST(KeyDecoder, OtherLocalesTakeHighBytesAsThemselves) {
   EXPECT_EQ(decodeAll("\x1bx\xe9", false), (std::vector<ByteString>{ext(45), key(0xe9)}));
 }
 
+TEST(KeyDecoder, TakesXtermsEightBitAltXAsAltX) {
+  EXPECT_EQ(decodeAll("\xf8", false), (std::vector<ByteString>{ext(45)}));
+  EXPECT_EQ(decodeAll("\xc3\xb8"), (std::vector<ByteString>{ext(45)}));
+  // Either form in the other encoding is some other character.
+  EXPECT_EQ(decodeAll("\xf8"), (std::vector<ByteString>{key(0xf8)}));
+  EXPECT_EQ(decodeAll("\xc3\xb8", false), (std::vector<ByteString>{key(0xc3), key(0xb8)}));
+}
+
 TEST(KeyDecoder, LoneEscapeIsDecidedOnlyAfterTheWait) {
   KeyDecoder decoder;
   decoder.feed("\x1b", 100);
