@@ -149,16 +149,18 @@ TEST(Service, ABadSetAtAReloadKeepsTheOldOneAndSaysWhyOnce) {
   ASSERT_TRUE(notify.receiveUntil([&] { return notify.messages.size() >= 2; })) << s.errors();
   std::filesystem::remove(scratch / "TIME.INI");
   const std::string before = testing::treeSnapshot(scratch.path());
-  // A burst: one reload for it, perhaps one more, never one each.
+  // A burst that arrives while the program cannot run yet: one reload for all of it.
+  // (Signals during a reload asking for exactly one more is a unit test's to show.)
+  s.signal(SIGSTOP);
   for (int i = 0; i < 10; ++i) s.signal(SIGUSR1);
+  s.signal(SIGCONT);
   ASSERT_TRUE(notify.receiveUntil([&] { return notify.messages.size() >= 5; })) << s.errors();
   notify.receiveUntil([] { return false; }, 300ms);
   EXPECT_TRUE(s.running());
   const long reloads =
       std::count_if(notify.messages.begin(), notify.messages.end(),
                     [](const std::string& m) { return m.starts_with("RELOADING"); });
-  EXPECT_GE(reloads, 1);
-  EXPECT_LE(reloads, 2);
+  EXPECT_EQ(reloads, 1);
   EXPECT_TRUE(notify.messages[3].starts_with("STATUS=Error 53 at pgm-ctr: ")) << notify.messages[3];
   EXPECT_TRUE(s.waitFor([&] { return s.errors().find("reload refused") != std::string::npos; }))
       << s.errors();
