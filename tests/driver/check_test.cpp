@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "runtime/console/keys.h"
 #include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "support/fakes.h"
@@ -21,7 +22,6 @@
 namespace bbstime {
 namespace {
 
-using testing::altX;
 using testing::ScopedChdir;
 using testing::TempDir;
 
@@ -58,7 +58,7 @@ Outcome realStart(const TempDir& dir) {
   FileService files(fileSystem, drives);
   Services services{t.console, clock, files};
   // Alt-X ends the clock loop at its first pass, and is the key the problem screen waits for.
-  t.keys.push(altX);
+  t.keys.push(quitKey());
   Outcome outcome;
   outcome.status = runProgram(services);
   for (int row = 1; row <= gridRows; ++row) {

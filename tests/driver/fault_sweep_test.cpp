@@ -16,6 +16,7 @@
 
 #include "driver/program.h"
 #include "driver/time_text.h"
+#include "runtime/console/keys.h"
 #include "runtime/errors.h"
 #include "support/documented_codes.h"
 #include "support/fakes.h"
@@ -25,7 +26,6 @@
 namespace bbstime {
 namespace {
 
-using testing::altX;
 using testing::FaultyFileSystem;
 using testing::MemoryFileSystem;
 using testing::ScriptedClock;
@@ -99,7 +99,7 @@ Outcome run(const std::function<void(FaultyFileSystem&)>& arrange, bool kindsLis
     FileService files(faulty, memory);
     Services services{t.console, clock, files};
     t.keys.beforePoll = [&](int poll) {
-      if (t.text(18, 43, 50) == "02:36 PM" || poll > 50) t.keys.push(altX);
+      if (t.text(18, 43, 50) == "02:36 PM" || poll > 50) t.keys.push(quitKey());
     };
     out.status = runProgram(services);
     out.openAfterRun = memory.openDescriptors();

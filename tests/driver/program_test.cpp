@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/schedule.h"
+#include "runtime/console/keys.h"
 #include "runtime/errors.h"
 #include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
@@ -19,7 +20,6 @@
 namespace bbstime {
 namespace {
 
-using testing::altX;
 using testing::ScriptedClock;
 using testing::SysCall;
 using testing::TempDir;
@@ -58,7 +58,7 @@ std::vector<ByteString> stampedTimes(const ByteString& interval,
   t.keys.beforePoll = [&](int poll) {
     // Poll k comes after the stampings of passes before k.
     if (state.lastStamped != seen) stamps.push_back(seen = state.lastStamped);
-    if (poll == passes) t.keys.push(altX);
+    if (poll == passes) t.keys.push(quitKey());
   };
   EXPECT_THROW(runClockLoop(state, services), ProgramEnd);
   return stamps;
@@ -106,7 +106,7 @@ TEST(ClockLoop, OnlyAltXEndsTheLoopAndEndsItBeforeTheLiveLine) {
   for (const ByteString& key : {ByteString("\0\x15", 2), ByteString("-"), ByteString("x")}) {
     t.keys.push(key);
   }
-  t.keys.push(altX);
+  t.keys.push(quitKey());
   try {
     runClockLoop(state, services);
     FAIL();
@@ -130,7 +130,7 @@ TEST(ClockLoop, WaitsUntilTheTextCanChangeAndPacesKeyPasses) {
   t.keys.onWait = [&](const WaitLimit& limit) { waits.push_back(limit); };
   t.keys.beforePoll = [&](int poll) {
     if (poll == 2) t.keys.push("a");
-    if (poll == 4) t.keys.push(altX);
+    if (poll == 4) t.keys.push(quitKey());
   };
   EXPECT_THROW(runClockLoop(state, services), ProgramEnd);
   ASSERT_EQ(waits.size(), 3U);
@@ -201,7 +201,7 @@ TEST(RunProgram, RunsAConfigurationAndEndsOnAltX) {
   TestConsole& t = machine.t;
   Services& services = machine.services;
   t.keys.beforePoll = [&](int poll) {
-    if (poll == 3) t.keys.push(altX);
+    if (poll == 3) t.keys.push(quitKey());
   };
   EXPECT_EQ(runProgram(services), exitStatus::normal);
   EXPECT_EQ(dir.read("OUT/A.SCR"), "at 14:35   .");
@@ -233,7 +233,7 @@ TEST(RunProgram, StartUpListsEachFolderOnce) {
   EnvironmentDrives drives;
   FileService files(counted, drives);
   Services services{t.console, clock, files};
-  t.keys.push(altX);  // taken by the first pass, before it stamps
+  t.keys.push(quitKey());  // taken by the first pass, before it stamps
 
   EXPECT_EQ(runProgram(services), exitStatus::normal);
   EXPECT_EQ(t.text(16, 33, 45), "Interval: ONE");
@@ -273,7 +273,7 @@ LoggedRun loggedRun(const TempDir& dir, RunMode mode) {
   Diagnostics log(logged, false);
   machine.services.log = &log;
   if (mode == RunMode::once) machine.services.reportOutput = &reported;
-  machine.t.keys.push(altX);
+  machine.t.keys.push(quitKey());
   LoggedRun run;
   run.status = runProgram(machine.services, mode);
   run.log = logged.text;

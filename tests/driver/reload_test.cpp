@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "runtime/console/keys.h"
 #include "runtime/errors.h"
 #include "runtime/files/forwarding_file_system.h"
 #include "runtime/os/environment_drives.h"
@@ -22,7 +23,6 @@
 namespace bbstime {
 namespace {
 
-using testing::altX;
 using testing::RecordingServiceStatus;
 using testing::ScriptedClock;
 using testing::TempDir;
@@ -80,7 +80,7 @@ struct ReloadRun {
         change();
         setReloadRequested(true);
       }
-      if (poll == 3) t.keys.push(altX);
+      if (poll == 3) t.keys.push(quitKey());
     };
     const int exit = runProgram(services);
     setReloadRequested(false);
@@ -257,7 +257,7 @@ TEST(ClockLoop, AWatchdogIsPingedEveryPassAndNoWaitPassesHalfItsInterval) {
     std::vector<WaitLimit> waits;
     t.keys.onWait = [&](const WaitLimit& limit) { waits.push_back(limit); };
     t.keys.beforePoll = [&](int poll) {
-      if (poll == 3) t.keys.push(altX);
+      if (poll == 3) t.keys.push(quitKey());
     };
     ProgramState state;
     state.settings.interval = "ONE";

@@ -12,6 +12,7 @@
 
 #include "driver/program.h"
 #include "driver/schedule.h"
+#include "runtime/console/keys.h"
 #include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
 #include "support/fakes.h"
@@ -103,7 +104,7 @@ Day runDay(const ByteString& interval) {
   for (int i = 0; i < 30; ++i) machine.keys.push_back({15 * hour + 30 * second, "k"});
   machine.keys.push_back({summerStarts - second / 2, "\x1b"});
   machine.keys.push_back({23 * hour + 59 * minute + 59 * second + second / 2, "m"});
-  machine.keys.push_back({dayEnd, testing::altX});
+  machine.keys.push_back({dayEnd, quitKey()});
 
   testing::RecordingView view;
   Console console(view, machine);

@@ -22,6 +22,7 @@
 
 #include "driver/program.h"
 #include "fuzz/fuzz_support.h"
+#include "runtime/console/keys.h"
 #include "runtime/os/process.h"
 #include "support/documented_codes.h"
 #include "support/fakes.h"
@@ -234,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     machine.events.push_back(event);
   }
-  machine.events.push_back({at + 200 * second, SimulatedMachine::Kind::key, testing::altX, 0});
+  machine.events.push_back({at + 200 * second, SimulatedMachine::Kind::key, quitKey(), 0});
   machine.advanceTo(0);
 
   testing::RecordingView view;

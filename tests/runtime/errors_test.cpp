@@ -5,13 +5,13 @@
 namespace bbstime {
 namespace {
 
-TEST(ErrorReport, TextsKeepTheirBlank) {
+TEST(ErrorText, TextsKeepTheirBlank) {
   EXPECT_EQ(errorReportText(7, 0), "Error 7");
   EXPECT_EQ(errorReportText(53, 120), "Error 53 at pgm-ctr: 120");
   EXPECT_EQ(reportNumberText(-4), "-4");
 }
 
-TEST(ErrorReport, RaiseCarriesCodeAndCallerLine) {
+TEST(ErrorText, RaiseCarriesCodeAndCallerLine) {
   const auto line = SourceLocation::current().line() + 2;
   try {
     raiseError(error::diskFull);
@@ -23,7 +23,7 @@ TEST(ErrorReport, RaiseCarriesCodeAndCallerLine) {
   FAIL();
 }
 
-TEST(ErrorReport, DiagnosticTellsTheFileAndWhatWentWrong) {
+TEST(ErrorText, DiagnosticTellsTheFileAndWhatWentWrong) {
   const RaisedError onFile(53, 137, ErrorContext{"TIME.INI", "no such file"});
   EXPECT_EQ(errorDiagnosticText(onFile), "Error 53 at pgm-ctr: 137: TIME.INI: no such file");
   // A raise that named nothing falls back on the code's meaning.

@@ -76,8 +76,6 @@ class ScriptedKeys : public KeySource {
   std::deque<ByteString> keys_;
 };
 
-inline const ByteString altX = ByteString("\0\x2d", 2);
-
 /// Gives the readings of a script, one per call, repeating the last one.
 class ScriptedClock : public Clock {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/program.h"
+#include "runtime/console/keys.h"
 #include "runtime/errors.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
@@ -75,7 +76,7 @@ TEST(ProblemScreen, ShowsTheTextsInYellowOnBlackInModeNine) {
 }
 
 TEST(ProblemScreen, AnyKeyEndsTheWait) {
-  const ByteString keys[] = {"a", ByteString("\0\x3b", 2), "\x03", testing::altX, "\r", "\x1b"};
+  const ByteString keys[] = {"a", ByteString("\0\x3b", 2), "\x03", quitKey(), "\r", "\x1b"};
   for (const ByteString& key : keys) {
     ProblemRun run;
     // The key comes on the third poll; each empty poll is followed by one paced wait.
