@@ -140,8 +140,8 @@ class FileService {
   /// Where the path leads exactly as prepared, its drive mapped; raises 68 for a drive
   /// that is not. Valid until the next call.
   const std::string& exactTarget(const PreparedPath& path, SourceLocation where);
-  OpenFile& openAny(const PreparedPath& path, FileMode mode, FileNumber number,
-                    int recordLength, FinalLink link, SourceLocation where);
+  OpenFile& openAny(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
+                    FinalLink link, SourceLocation where);
   /// Frees the entry's number, then closes its descriptor: a failed close leaves the
   /// number free, as Linux the descriptor.
   void closeEntry(OpenFile& file, SourceLocation where);
