@@ -80,9 +80,10 @@ TemplateSet loadTemplates(FileService& files, const Settings& settings, const St
 std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
                         SizeMismatch* found) {
   for (const Template& item : templates) {
-    const ByteString copyPath = stampedPath(settings.outputPrefix, item);
+    if (!item.copyPath) item.copyPath.emplace(stampedPath(settings.outputPrefix, item));
+    const ByteString& copyPath = item.copyPath->given();
     // A missing copy is created, empty, even when the check then fails.
-    files.openCopy(PreparedPath(copyPath), primaryNumber);
+    files.openCopy(*item.copyPath, primaryNumber);
     const FileStatus status = files.fileStatus(primaryNumber);
     refuseTemplateFile(templates, copyPath, status);
     const std::int64_t copyLength = lengthOf(files, primaryNumber, status);

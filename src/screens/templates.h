@@ -55,8 +55,9 @@ struct Template {
   /// whether its file system copies on write, so that each rewrite needs free space.
   FileIdentity reservedCopy;
   bool copyCopiesOnWrite = false;
-  /// The stamped copy's path, prepared at its first stamping: a set's settings never change.
-  std::optional<PreparedPath> copyPath;
+  /// The stamped copy's path, prepared at its length check or first stamping: a set's
+  /// settings never change, so it is what the set's path is, made ready once.
+  mutable std::optional<PreparedPath> copyPath;
 };
 
 /// In the order of templateNames; never changes after start-up.
@@ -90,6 +91,7 @@ void refuseTemplateFile(const TemplateSet& templates, const ByteString& copyPath
 /// templates' lengths are those found at their load); missing copies are created, empty,
 /// up to the first mismatch. A copy that is a template's file raises 75 in its turn,
 /// before the lengths are compared; so does, as root, a copy that is a symbolic link.
+/// Each checked template keeps its copy's prepared path for the stampings.
 std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
                         SizeMismatch* found = nullptr);
 /// "WELCOME.SCR is 234 bytes but its copy STAMPED\WELCOME.SCR is 230".

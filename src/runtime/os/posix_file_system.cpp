@@ -84,6 +84,8 @@ constexpr mode_t createdFileMode = 0666;  // the umask decides, as for any new f
 
 }  // namespace
 
+PosixFileSystem::PosixFileSystem() : root_(::geteuid() == 0) {}
+
 SysResult<int> PosixFileSystem::open(const std::string& path, OpenAccess access, bool create,
                                      FinalLink link) {
   const int flags = accessFlags(access) | everyOpen | (create ? O_CREAT : 0) |
@@ -133,7 +135,7 @@ SysResult<std::int64_t> PosixFileSystem::seek(int fd, std::int64_t offset, SeekF
 SysResult<FileStatus> PosixFileSystem::fstat(int fd) {
   // No time stamps asked: a stamp read makes the kernel keep the next write's to the
   // nanosecond, which costs that write an inode update each time.
-  struct statx info {};
+  struct statx info;  // NOLINT(cppcoreguidelines-pro-type-member-init): statx fills it
   constexpr unsigned int wanted = STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BLOCKS;
   if (::statx(fd, "", AT_EMPTY_PATH, wanted, &info) != 0) {
     if (errno != ENOSYS) return {{}, errno};
@@ -141,7 +143,7 @@ SysResult<FileStatus> PosixFileSystem::fstat(int fd) {
     if (::fstat(fd, &old) != 0) return {{}, errno};
     return {fileStatusOf(old), 0};
   }
-  struct stat asStat {};
+  struct stat asStat;  // NOLINT(cppcoreguidelines-pro-type-member-init): only these are read
   asStat.st_mode = info.stx_mode;
   asStat.st_size = static_cast<off_t>(info.stx_size);
   asStat.st_ino = static_cast<ino_t>(info.stx_ino);
@@ -183,16 +185,22 @@ SysResult<FileSpace> PosixFileSystem::space(int fd) {
       0xCA451A4E,  // bcachefs
       0x2FC12FC1,  // zfs
   };
+  // These never share a block between two files, so no extent map need be asked.
+  constexpr std::array<decltype(info.f_type), 2> neverShared = {
+      0xEF53,      // ext2, ext3, ext4
+      0x01021994,  // tmpfs
+  };
   space.copiesOnWrite =
-      std::ranges::find(copyOnWrite, info.f_type) != copyOnWrite.end() || sharesExtents(fd);
+      std::ranges::find(copyOnWrite, info.f_type) != copyOnWrite.end() ||
+      (std::ranges::find(neverShared, info.f_type) == neverShared.end() && sharesExtents(fd));
   // Root may take the blocks kept back for it.
-  const auto blocks = ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
+  const auto blocks = root_ ? info.f_bfree : info.f_bavail;
   space.freeBytes = static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(info.f_bsize);
   return {space, 0};
 }
 
 bool PosixFileSystem::privileged() {
-  return ::geteuid() == 0;
+  return root_;
 }
 
 int PosixFileSystem::truncate(int fd, std::int64_t length) {

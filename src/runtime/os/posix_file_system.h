@@ -5,9 +5,11 @@
 
 namespace bbstime {
 
-/// The real system calls.
+/// The real system calls. Whether the process runs as root is asked once, when it is
+/// made: the program never changes its user.
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem();
   SysResult<int> open(const std::string& path, OpenAccess access, bool create,
                       FinalLink link) override;
   SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) override;
@@ -28,6 +30,9 @@ class PosixFileSystem : public FileSystem {
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;
   int writeRefusal(const std::string& path) override;
+
+ private:
+  bool root_;
 };
 
 }  // namespace bbstime
