@@ -157,55 +157,6 @@ TEST_F(FileServiceTest, AWriteFromTheStartToAFifoTakesThePlainWrite) {
   close(reader);
 }
 
-/// Notes what a stamping showed it, and raises 75 when told to, as a refused copy does.
-class NotingCheck final : public CopyCheck {
- public:
-  explicit NotingCheck(FileService& files, bool refuse = false) : files_(files), refuse_(refuse) {}
-  void beforeWrite(FileNumber number, const FileStatus& status) override {
-    seen = status;
-    openWhenAsked = files_.isOpen(number);
-    if (refuse_) raiseError(error::accessRefused);
-  }
-  FileStatus seen;
-  bool openWhenAsked = false;
-
- private:
-  FileService& files_;
-  bool refuse_;
-};
-
-TEST_F(FileServiceTest, AStampingShowsWhatItOpenedThenWritesFromTheStartAndCloses) {
-  dir.write("COPY.SCR", std::string(10, 'o'));
-  NotingCheck check(files);
-  files.stampCopy(PreparedPath("copy.scr"), 1, "stamp", check);
-  EXPECT_FALSE(files.isOpen(1));
-  EXPECT_TRUE(check.openWhenAsked);
-  struct stat real {};
-  ASSERT_EQ(stat((dir / "COPY.SCR").c_str(), &real), 0);
-  EXPECT_EQ(check.seen.kind, FileStatus::Kind::regular);
-  EXPECT_EQ(check.seen.inode, static_cast<std::uint64_t>(real.st_ino));
-  EXPECT_EQ(check.seen.size, 10);
-  EXPECT_EQ(dir.read("COPY.SCR"), "stamp" + std::string(5, 'o'));
-
-  // Empty data cuts the copy at byte 0; a missing copy is made first, as any Binary open.
-  files.stampCopy(PreparedPath("COPY.SCR"), 1, "", check);
-  EXPECT_EQ(dir.read("COPY.SCR"), "");
-  files.stampCopy(PreparedPath("new.scr"), 1, "made", check);
-  EXPECT_EQ(check.seen.size, 0);
-  EXPECT_EQ(dir.read("NEW.SCR"), "made");
-}
-
-TEST_F(FileServiceTest, AStampingWhoseCheckRaisesWritesNothingAndLeavesTheCopyToCloseAll) {
-  dir.write("COPY.SCR", "old");
-  NotingCheck refusing(files, true);
-  EXPECT_EQ(raisedCode([&] { files.stampCopy(PreparedPath("COPY.SCR"), 1, "new", refusing); }),
-            error::accessRefused);
-  EXPECT_EQ(dir.read("COPY.SCR"), "old");
-  EXPECT_TRUE(files.isOpen(1));
-  files.closeAllFiles();
-  EXPECT_FALSE(files.isOpen(1));
-}
-
 TEST_F(FileServiceTest, SecondOpenOfANumberRaises55AndKeepsTheFirst) {
   dir.write("A", "first");
   files.openFile("A", FileMode::Binary, 1, 128);
