@@ -25,47 +25,28 @@ void reserveCopy(FileService& files, Template& item, const FileIdentity& copy,
   }
 }
 
-/// Between a copy's open and its write: a template's own file is refused, a write that
-/// would pass the file-size limit is refused before it starts, and the blocks are reserved.
-class StampCheck final : public CopyCheck {
- public:
-  StampCheck(FileService& files, const TemplateSet& templates,
-             std::optional<std::int64_t> sizeLimit)
-      : files_(files), templates_(templates), sizeLimit_(sizeLimit) {}
-
-  void aim(Template& item) { item_ = &item; }
-
-  void beforeWrite(FileNumber number, const FileStatus& status) override {
-    Template& item = *item_;
-    const auto length = static_cast<std::int64_t>(item.content.size());
-    const FileIdentity copy = identityOf(status);
-    // The templates' files are those of the load; the file reserved last passed this.
-    if (copy != item.reservedCopy) refuseTemplateFile(templates_, item.copyPath->given(), status);
-    if (sizeLimit_ && length > *sizeLimit_) files_.requireWithinLimit(number, length, sizeLimit_);
-    if (copy.known) reserveCopy(files_, item, copy, status, length);
-  }
-
- private:
-  FileService& files_;
-  const TemplateSet& templates_;
-  std::optional<std::int64_t> sizeLimit_;
-  Template* item_ = nullptr;
-};
-
 }  // namespace
 
 std::size_t stampAll(const ByteString& timeText, const Settings& settings, TemplateSet& templates,
                      FileService& files) {
   // The slots are the placeholder's width; the time formatter makes no other length.
   if (timeText.size() != placeholderText.size()) raiseError(error::internalFailure);
-  // Asked at each update, as another process may lower the limit meanwhile.
-  StampCheck check(files, templates, files.fileSizeLimit());
+  // A write that would pass the file-size limit is refused before it starts, not half done.
+  const std::optional<std::int64_t> sizeLimit = files.fileSizeLimit();
   for (Template& item : templates) {
     fillSlots(item, timeText);
     if (!item.copyPath) item.copyPath.emplace(stampedPath(settings.outputPrefix, item));
-    check.aim(item);
-    // What was opened is checked, not what a name led to before: it may have been replaced.
-    files.stampCopy(*item.copyPath, primaryNumber, item.content, check);
+    const auto length = static_cast<std::int64_t>(item.content.size());
+    files.openCopy(*item.copyPath, primaryNumber);
+    // What was opened, not what a name led to before: the copy may have been replaced.
+    const FileStatus status = files.fileStatus(primaryNumber);
+    const FileIdentity copy = identityOf(status);
+    // The templates' files are those of the load; the file reserved last passed this.
+    if (copy != item.reservedCopy) refuseTemplateFile(templates, item.copyPath->given(), status);
+    files.requireWithinLimit(primaryNumber, length, sizeLimit);
+    if (copy.known) reserveCopy(files, item, copy, status, length);
+    files.writeFromStart(primaryNumber, item.content);
+    files.closeFile(primaryNumber);
   }
   return templates.size();
 }

@@ -284,8 +284,8 @@ void FileService::openCopy(const PreparedPath& path, FileNumber number, SourceLo
           where);
 }
 
-OpenFile& FileService::openAny(const PreparedPath& path, FileMode mode, FileNumber number,
-                               int recordLength, FinalLink link, SourceLocation where) {
+void FileService::openAny(const PreparedPath& path, FileMode mode, FileNumber number,
+                          int recordLength, FinalLink link, SourceLocation where) {
   if (!path.nameAllowed()) raiseOn(error::badFileName, path.given(), {}, where);
   recordLength = checkedRecordLength(mode, recordLength, path.given(), where);
   if (table_->find(number) != nullptr) raiseOn(error::numberAlreadyOpen, path.given(), {}, where);
@@ -305,7 +305,6 @@ OpenFile& FileService::openAny(const PreparedPath& path, FileMode mode, FileNumb
     table_->release(entry);
     throw;
   }
-  return entry;
 }
 
 const std::string& FileService::exactTarget(const PreparedPath& path, SourceLocation where) {
@@ -449,23 +448,6 @@ void FileService::writeFromStart(FileNumber number, const ByteString& data, Sour
   writeWhole(fileSystem_, file, data, 0, where);
 }
 
-void FileService::stampCopy(const PreparedPath& path, FileNumber number, const ByteString& data,
-                            CopyCheck& check, SourceLocation where) {
-  OpenFile& file = openAny(path, FileMode::Binary, number, 1,
-                           privileged_ ? FinalLink::refuse : FinalLink::follow, where);
-  check.beforeWrite(number, noteStatus(fileSystem_, file, where));
-  if (data.empty()) {
-    if (!file.device) {
-      if (const int cut = fileSystem_.truncate(file.handle, 0); cut != 0) {
-        raiseWriteError(file, cut, where);
-      }
-    }
-  } else {
-    writeWhole(fileSystem_, file, data, 0, where);
-  }
-  closeEntry(file, where);
-}
-
 std::optional<std::int64_t> FileService::fileSizeLimit() {
   return fileSystem_.fileSizeLimit();
 }
@@ -557,15 +539,12 @@ void FileService::takeByte(FileNumber number, SourceLocation where) {
 void FileService::closeFile(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) return;
-  closeEntry(*file, where);
-}
-
-void FileService::closeEntry(OpenFile& file, SourceLocation where) {
-  const int handle = file.handle;
-  table_->release(file);
+  const int handle = file->handle;
+  // Freed before the close: a failed one leaves the number free, as Linux the descriptor.
+  table_->release(*file);
   if (handle < 0) return;
   if (const int closed = fileSystem_.close(handle); closed != 0) {
-    raiseForErrno(closed, file.path, where);
+    raiseForErrno(closed, file->path, where);
   }
 }
 

@@ -23,20 +23,6 @@ struct OpenFile;
 
 using FileNumber = std::int16_t;
 
-/// What a stamping asks of each copy once it is open and before a byte of it is written:
-/// it may raise, and may use the file service on the copy's number meanwhile.
-class CopyCheck {
- public:
-  virtual ~CopyCheck() = default;
-  /// `status` is what the system says of the open copy (fstat of its descriptor).
-  virtual void beforeWrite(FileNumber number, const FileStatus& status) = 0;
-
- protected:
-  CopyCheck() = default;
-  CopyCheck(const CopyCheck&) = default;
-  CopyCheck& operator=(const CopyCheck&) = default;
-};
-
 enum class FileMode { Binary, Input };
 
 class FileService {
@@ -61,12 +47,6 @@ class FileService {
   /// are followed as always).
   void openCopy(const PreparedPath& path, FileNumber number,
                 SourceLocation where = SourceLocation::current());
-  /// One stamping of a copy: openCopy, its status (fstat of what was opened) given to
-  /// `check`, then writeFromStart of `data` and the close, in that order; a failure of any
-  /// step raises as that step alone would, at `where`, and leaves the copy open under
-  /// `number` as the separate calls would have (closeAllFiles closes it).
-  void stampCopy(const PreparedPath& path, FileNumber number, const ByteString& data,
-                 CopyCheck& check, SourceLocation where = SourceLocation::current());
   /// At most `count` bytes from the current position; fewer (or none) at the end.
   ByteString readBytes(FileNumber number, int count,
                        SourceLocation where = SourceLocation::current());
@@ -144,11 +124,8 @@ class FileService {
   /// Where the path leads exactly as prepared, its drive mapped; raises 68 for a drive
   /// that is not. Valid until the next call.
   const std::string& exactTarget(const PreparedPath& path, SourceLocation where);
-  OpenFile& openAny(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
-                    FinalLink link, SourceLocation where);
-  /// Frees the entry's number, then closes its descriptor: a failed close leaves the
-  /// number free, as Linux the descriptor.
-  void closeEntry(OpenFile& file, SourceLocation where);
+  void openAny(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
+               FinalLink link, SourceLocation where);
 
   ListingCache listings_;  // every call goes through it
   FileSystem& fileSystem_;
