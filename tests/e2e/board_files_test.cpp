@@ -111,21 +111,8 @@ TEST(BoardFiles, AsAnotherUserACopyThatIsASymbolicLinkIsFollowed) {
     ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(chown(scratch.path().c_str(), 65534, 65534), 0);
-  // A copy of the program, in case the build tree is closed to other users.
-  TempDir bin;
-  std::filesystem::copy_file(programPath(), bin.path() / "bbstime");
-  std::filesystem::permissions(bin.path(), std::filesystem::perms::others_exec,
-                               std::filesystem::perm_options::add);
-  Launch l;
-  l.argv = {"/usr/bin/setpriv",
-            "--reuid=65534",
-            "--regid=65534",
-            "--clear-groups",
-            "--",
-            (bin.path() / "bbstime").string(),
-            "--once"};
-  l.workDir = scratch.path();
-  PipeSession s(l);
+  const ProgramForNobody program;
+  PipeSession s(program.asNobody({"--once"}, scratch.path()));
   const ExitStatus status = s.waitExit();
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << s.errors();
   const auto target = scratch.read("ELSEWHERE/WELCOME.SCR");

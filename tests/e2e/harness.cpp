@@ -187,6 +187,26 @@ ExitStatus ChildProcess::stop() {
 
 // ---------------------------------------------------------------- lookup
 
+ProgramForNobody::ProgramForNobody() {
+  std::filesystem::copy_file(programPath(), path());
+  std::filesystem::permissions(bin_.path(), std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+}
+
+std::vector<std::string> ProgramForNobody::nobodyPrefix() {
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+Launch ProgramForNobody::asNobody(const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& workDir) const {
+  Launch l;
+  l.argv = nobodyPrefix();
+  l.argv.push_back(path());
+  l.argv.insert(l.argv.end(), arguments.begin(), arguments.end());
+  l.workDir = workDir;
+  return l;
+}
+
 std::string programPath() {
   const char* fromEnv = std::getenv("BBSTIME_BINARY");
   return fromEnv && *fromEnv ? fromEnv : "./build/bbstime";

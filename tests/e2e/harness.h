@@ -50,6 +50,22 @@ struct Launch {
   bool ownSession = false;
 };
 
+/// A copy of the program that user 65534 may run (the build tree may be closed to other
+/// users), and launches of it as that user.
+class ProgramForNobody {
+ public:
+  ProgramForNobody();
+  std::string path() const { return (bin_.path() / "bbstime").string(); }
+  /// As user and group 65534 with no supplementary groups, in `workDir`.
+  Launch asNobody(const std::vector<std::string>& arguments,
+                  const std::filesystem::path& workDir) const;
+  /// What runs a command as that user: put before the command.
+  static std::vector<std::string> nobodyPrefix();
+
+ private:
+  TempDir bin_;
+};
+
 /// How a process ended.
 struct ExitStatus {
   bool exited = false;    ///< ended through exit()

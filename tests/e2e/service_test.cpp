@@ -272,21 +272,7 @@ TEST(Service, CheckAsTheServicesUserPredictsTheStartOfACopyItMayNotWrite) {
                     fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(scratch.path(), open);
   fs::permissions(scratch / "STAMPED", open);
-  TempDir bin;
-  fs::copy_file(programPath(), bin.path() / "bbstime");
-  fs::permissions(bin.path(), fs::perms::others_exec, fs::perm_options::add);
-  const auto asNobody = [&](std::vector<std::string> arguments) {
-    Launch l;
-    l.argv = {"/usr/bin/setpriv",
-              "--reuid=65534",
-              "--regid=65534",
-              "--clear-groups",
-              "--",
-              (bin.path() / "bbstime").string()};
-    l.argv.insert(l.argv.end(), arguments.begin(), arguments.end());
-    l.workDir = scratch.path();
-    return l;
-  };
+  const ProgramForNobody program;
   const auto reportLine = [](const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
       const std::size_t at = line.find("Error 75 at pgm-ctr: ");
@@ -295,10 +281,10 @@ TEST(Service, CheckAsTheServicesUserPredictsTheStartOfACopyItMayNotWrite) {
     return std::string();
   };
   const std::string before = testing::treeSnapshot(scratch.path());
-  PipeSession check(asNobody({"--check"}));
+  PipeSession check(program.asNobody({"--check"}, scratch.path()));
   const ExitStatus checked = check.waitExit();
   EXPECT_EQ(testing::treeSnapshot(scratch.path()), before);
-  PipeSession start(asNobody({}));
+  PipeSession start(program.asNobody({}, scratch.path()));
   const ExitStatus started = start.waitExit();
   EXPECT_TRUE(checked.exited && checked.code == 75) << describe(checked) << check.output();
   EXPECT_TRUE(started.exited && started.code == 75) << describe(started) << start.output();
@@ -369,9 +355,7 @@ std::set<std::string> filesUnder(const std::filesystem::path& root) {
 TEST(Service, OnRandomBoardsCheckPredictsTheStartForRootAndForAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
   namespace fs = std::filesystem;
-  TempDir bin;
-  fs::copy_file(programPath(), bin.path() / "bbstime");
-  fs::permissions(bin.path(), fs::perms::others_exec, fs::perm_options::add);
+  const ProgramForNobody program;
   std::mt19937 random(20261225);
   int refusals = 0;
   for (int round = 0; round < 16; ++round) {
@@ -383,10 +367,10 @@ TEST(Service, OnRandomBoardsCheckPredictsTheStartForRootAndForAnotherUser) {
       randomBoard(started, same);
       const auto launch = [&](const TempDir& board, const std::string& option) {
         Launch l;
-        l.argv = {(bin.path() / "bbstime").string(), option};
+        l.argv = {program.path(), option};
         if (asNobody) {
-          l.argv.insert(l.argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                         "--clear-groups", "--"});
+          const std::vector<std::string> prefix = ProgramForNobody::nobodyPrefix();
+          l.argv.insert(l.argv.begin(), prefix.begin(), prefix.end());
         }
         l.workDir = board.path();
         return l;

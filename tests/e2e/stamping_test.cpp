@@ -199,20 +199,8 @@ TEST_F(Stamping, CopyTheUserMayNotWriteIsAccessDenied) {
                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                           std::filesystem::perms::others_exec);
   scratch.write("LOGIN.SCR", "");
-  // A copy of the program, in case the build tree is closed to other users.
-  TempDir bin;
-  std::filesystem::copy_file(programPath(), bin.path() / "bbstime");
-  std::filesystem::permissions(bin.path(), std::filesystem::perms::others_exec,
-                               std::filesystem::perm_options::add);
-  Launch l;
-  l.argv = {"/usr/bin/setpriv",
-            "--reuid=65534",
-            "--regid=65534",
-            "--clear-groups",
-            "--",
-            (bin.path() / "bbstime").string()};
-  l.workDir = scratch.path();
-  PtySession s(l);
+  const ProgramForNobody program;
+  PtySession s(program.asNobody({}, scratch.path()));
   ExitStatus status = s.waitExit();
   EXPECT_TRUE(status.exited && status.code == 75) << describe(status) << screenDump(s);
   bool reported = false;
