@@ -250,10 +250,7 @@ int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out, 
   } else {
     verdict = printVerdict(out, set, loginExists, log);
   }
-  try {
-    files.closeAllFiles();
-  } catch (const RaisedError&) {
-  }
+  closeFilesQuietly(files);
   out.flush();
   return verdict;
 }

@@ -95,14 +95,6 @@ void reportError(const Services& services, const RaisedError& raised) {
   statusOf(services).status(line);
 }
 
-/// The first step of the normal end: a failure stops the closing and is not reported.
-void closeFilesQuietly(FileService& files) {
-  try {
-    files.closeAllFiles();
-  } catch (const RaisedError&) {
-  }
-}
-
 }  // namespace
 
 void writeErrorReport(Console& console, ErrorCode code, std::uint32_t location) {

@@ -11,11 +11,10 @@ namespace bbstime {
 
 namespace {
 
-void drawScreenOf(Console& console, const ProgramState& state) {
+void redrawStatusScreen(Console& console, const Settings& settings) {
   console.resetConsole();
   console.clearScreen();
-  drawStatusScreen(console, state.settings);
-  if (!state.lastStamped.empty()) drawStampedTime(console, state.lastStamped);
+  drawStatusScreen(console, settings);
 }
 
 /// The new set for real, after its trial passed; the failure's line when even so it
@@ -25,18 +24,13 @@ std::optional<ByteString> loadForReal(Services& services, StartUpSet& fresh, boo
     runStartUp(
         services.files, fresh,
         [&](const StartUpSet& agreed) {
-          services.console.resetConsole();
-          services.console.clearScreen();
-          drawStatusScreen(services.console, agreed.settings);
+          redrawStatusScreen(services.console, agreed.settings);
           drawn = true;
         },
         services.stop);
   });
   // What a failed start-up left open; the clock loop holds no file between passes.
-  try {
-    services.files.closeAllFiles();
-  } catch (const RaisedError&) {
-  }
+  closeFilesQuietly(services.files);
   if (!refusal && fresh.mismatch) refusal = mismatchText(*fresh.mismatch);
   return refusal;
 }
@@ -61,7 +55,8 @@ void reloadSet(ProgramState& state, Services& services) {
       state.lastStamped.clear();
       warnOfSkippedNames(services.log, services.files, state.settings);
     } else if (drawn) {
-      drawScreenOf(services.console, state);
+      redrawStatusScreen(services.console, state.settings);
+      if (!state.lastStamped.empty()) drawStampedTime(services.console, state.lastStamped);
     }
   }
   if (refusal) {

@@ -46,6 +46,13 @@ std::optional<ByteString> failureOf(const std::function<void()>& body) {
   return std::nullopt;
 }
 
+void closeFilesQuietly(FileService& files) {
+  try {
+    files.closeAllFiles();
+  } catch (const RaisedError&) {
+  }
+}
+
 std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set,
                                          const StopRequest& stop) {
   DryRunFileSystem dryRun(files.fileSystem());
@@ -53,12 +60,7 @@ std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set,
   // Closed however the trial ends, the normal end too.
   struct Closer {
     FileService& files;
-    ~Closer() {
-      try {
-        files.closeAllFiles();
-      } catch (const RaisedError&) {
-      }
-    }
+    ~Closer() { closeFilesQuietly(files); }
   } closer{dryRunFiles};
   std::optional<ByteString> refusal = failureOf([&] { tryStartUp(dryRunFiles, set, stop); });
   if (!refusal && set.mismatch) refusal = mismatchText(*set.mismatch);

@@ -53,5 +53,8 @@ std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set,
 /// Runs `body`: the diagnostic line of the error it raised (a failed allocation is
 /// error 7), or nullopt. The normal end passes through.
 std::optional<ByteString> failureOf(const std::function<void()>& body);
+/// Closes every file `files` holds open; a failure stops the closing and is not reported
+/// (what ends, or what a failed start-up left open).
+void closeFilesQuietly(FileService& files);
 
 }  // namespace bbstime

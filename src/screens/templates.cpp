@@ -77,9 +77,9 @@ TemplateSet loadTemplates(FileService& files, const Settings& settings, const St
   return templates;
 }
 
-std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
+std::int16_t checkSizes(FileService& files, const Settings& settings, TemplateSet& templates,
                         SizeMismatch* found) {
-  for (const Template& item : templates) {
+  for (Template& item : templates) {
     if (!item.copyPath) item.copyPath.emplace(stampedPath(settings.outputPrefix, item));
     const ByteString& copyPath = item.copyPath->given();
     // A missing copy is created, empty, even when the check then fails.

@@ -57,7 +57,7 @@ struct Template {
   bool copyCopiesOnWrite = false;
   /// The stamped copy's path, prepared at its length check or first stamping: a set's
   /// settings never change, so it is what the set's path is, made ready once.
-  mutable std::optional<PreparedPath> copyPath;
+  std::optional<PreparedPath> copyPath;
 };
 
 /// In the order of templateNames; never changes after start-up.
@@ -92,7 +92,7 @@ void refuseTemplateFile(const TemplateSet& templates, const ByteString& copyPath
 /// up to the first mismatch. A copy that is a template's file raises 75 in its turn,
 /// before the lengths are compared; so does, as root, a copy that is a symbolic link.
 /// Each checked template keeps its copy's prepared path for the stampings.
-std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
+std::int16_t checkSizes(FileService& files, const Settings& settings, TemplateSet& templates,
                         SizeMismatch* found = nullptr);
 /// "WELCOME.SCR is 234 bytes but its copy STAMPED\WELCOME.SCR is 230".
 ByteString mismatchText(const SizeMismatch& mismatch);

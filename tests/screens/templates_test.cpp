@@ -56,7 +56,7 @@ TEST_F(TemplatesTest, TemplateInMissingDirectoryRaises76) {
 
 TEST_F(TemplatesTest, CountZeroLoadsNothingAndPasses) {
   const Settings settings = settingsFor("OUT/", {});
-  const TemplateSet set = loadTemplates(files, settings);
+  TemplateSet set = loadTemplates(files, settings);
   EXPECT_TRUE(set.empty());
   EXPECT_EQ(checkSizes(files, settings, set), 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -81,7 +81,7 @@ TEST_P(CheckSizesLengths, ComparesWholeFileLengths) {
   dir.write("A.SCR", filler(c.templateLength));
   dir.write("OUT/A.SCR", filler(c.copyLength, 'A'));
   const Settings settings = settingsFor("OUT/", {"A.SCR"});
-  const TemplateSet set = loadTemplates(files, settings);
+  TemplateSet set = loadTemplates(files, settings);
   EXPECT_EQ(checkSizes(files, settings, set), c.expected) << c.label;
   EXPECT_EQ(dir.read("OUT/A.SCR"), filler(c.copyLength, 'A')) << c.label;
   EXPECT_FALSE(files.isOpen(primaryNumber));
@@ -102,7 +102,8 @@ TEST_F(TemplatesTest, CheckStopsAtTheFirstMismatch) {
   dir.write("OUT/B.SCR", "BBB");
   dir.write("C.SCR", "cccc");
   const Settings settings = settingsFor("OUT/", {"A.SCR", "B.SCR", "C.SCR"});
-  EXPECT_EQ(checkSizes(files, settings, loadTemplates(files, settings)), 1);
+  TemplateSet set = loadTemplates(files, settings);
+  EXPECT_EQ(checkSizes(files, settings, set), 1);
   EXPECT_FALSE(dir.exists("OUT/C.SCR"));
 }
 
@@ -112,7 +113,7 @@ TEST_F(TemplatesTest, EachStepOpensUsesAndClosesItsFilesInOrder) {
   dir.write("B.SCR", "bb");
   dir.write("OUT/B.SCR", "BB");
   const Settings settings = settingsFor("OUT/", {"A.SCR", "B.SCR"});
-  const TemplateSet set = loadTemplates(files, settings);
+  TemplateSet set = loadTemplates(files, settings);
   EXPECT_EQ(fileSystem.log,
             (std::vector<std::string>{"open A.SCR", "length A.SCR", "read A.SCR", "close A.SCR",
                                       "open B.SCR", "length B.SCR", "read B.SCR", "close B.SCR"}));
@@ -135,7 +136,7 @@ TEST_F(TemplatesTest, WithNoCopiesCreatesThemUpToTheFirstNonEmptyTemplate) {
   dir.write("LATER.SCR", "");
   std::filesystem::create_directory(dir / "OUT");
   const Settings settings = settingsFor("OUT/", {"E1.SCR", "E2.SCR", "FULL.SCR", "LATER.SCR"});
-  const TemplateSet set = loadTemplates(files, settings);
+  TemplateSet set = loadTemplates(files, settings);
   fileSystem.log.clear();
   EXPECT_EQ(checkSizes(files, settings, set), 1);
   for (const char* created : {"OUT/E1.SCR", "OUT/E2.SCR", "OUT/FULL.SCR"}) {
@@ -166,7 +167,7 @@ TEST_F(TemplatesTest, CopyThatIsATemplatesFileRaises75InItsTurnWithNothingWritte
     if (std::string(c.link) == "OUT/B.SCR") dir.write("OUT/A.SCR", "a 01:00 AM");
     if (*c.link != 0) std::filesystem::create_hard_link(dir / "A.SCR", dir / c.link);
     const Settings settings = settingsFor(c.prefix, {"A.SCR", "B.SCR"});
-    const TemplateSet set = loadTemplates(files, settings);
+    TemplateSet set = loadTemplates(files, settings);
     const auto raised = raisedError([&] { checkSizes(files, settings, set); });
     EXPECT_EQ(raised.code(), error::accessRefused);
     EXPECT_NE(errorProblemText(raised).find("is the same file as the template A.SCR"),
@@ -186,7 +187,8 @@ TEST_F(TemplatesTest, LengthsAreComparedWhole) {
   dir.write("OUT/A.SCR", filler(32000));
   const Settings settings = settingsFor("OUT/", {"A.SCR"});
   SizeMismatch found;
-  EXPECT_EQ(checkSizes(files, settings, loadTemplates(files, settings), &found), 1);
+  TemplateSet set = loadTemplates(files, settings);
+  EXPECT_EQ(checkSizes(files, settings, set, &found), 1);
   EXPECT_EQ(found.templateLength, huge);
   EXPECT_EQ(found.copyLength, 32000);
   EXPECT_EQ(mismatchText(found), "A.SCR is 4294999296 bytes but its copy OUT/A.SCR is 32000");
@@ -195,14 +197,14 @@ TEST_F(TemplatesTest, LengthsAreComparedWhole) {
 TEST_F(TemplatesTest, CopyInMissingDirectoryRaises76) {
   dir.write("A.SCR", "a");
   const Settings settings = settingsFor("NODIR/", {"A.SCR"});
-  const TemplateSet set = loadTemplates(files, settings);
+  TemplateSet set = loadTemplates(files, settings);
   EXPECT_EQ(raisedCode([&] { checkSizes(files, settings, set); }), error::pathNotFound);
 }
 
 TEST_F(TemplatesTest, WildcardInPrefixRaises64) {
   dir.write("A.SCR", "a");
   const Settings settings = settingsFor("OUT*/", {"A.SCR"});
-  const TemplateSet set = loadTemplates(files, settings);
+  TemplateSet set = loadTemplates(files, settings);
   EXPECT_EQ(raisedCode([&] { checkSizes(files, settings, set); }), error::badFileName);
 }
 
