@@ -25,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -135,34 +134,51 @@ void writePlain(plain_board& board, const ByteString& time) {
   if (plain_stamp_all(&board, time.c_str()) != 0) throw std::runtime_error("plain update failed");
 }
 
-/// The plain loop's state, read by its own start-up from the workspace, the current
-/// directory.
-std::unique_ptr<plain_board> startPlain() {
-  auto board = std::make_unique<plain_board>();
-  if (plain_start_up(board.get()) != 0) throw std::runtime_error("plain start-up failed");
-  return board;
-}
+/// Both sides of the job on one scratch board, the current directory while it lives: the
+/// program's file service with a console shown nowhere, and the plain loop's state.
+struct StampingBoard {
+  struct Entered {
+    explicit Entered(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+  };
 
-void benchStamping(int repetitions) {
-  Workspace workspace(templateCount);
-  std::filesystem::current_path(workspace.path);
+  StampingBoard() : workspace(templateCount), entered(workspace.path), files(fileSystem, drives) {
+    console.startConsole();
+    // The plain loop's state, read by its own start-up from the board.
+    if (plain_start_up(&plain) != 0) throw std::runtime_error("plain start-up failed");
+  }
+  ~StampingBoard() {
+    plain_free(&plain);
+    std::filesystem::current_path(workspace.path.parent_path());
+  }
+  StampingBoard(const StampingBoard&) = delete;
+  StampingBoard& operator=(const StampingBoard&) = delete;
+
+  void stamp(const ByteString& time) {
+    stampAndShow(time, workspace.settings, workspace.templates, lastStamped, console, files);
+  }
+
+  Workspace workspace;
+  Entered entered;
   PosixFileSystem fileSystem;
   EnvironmentDrives drives;
-  FileService files(fileSystem, drives);
+  FileService files;
   NoView view;
   NoKeys keys;
-  Console console(view, keys);
-  console.startConsole();
+  Console console{view, keys};
   ByteString lastStamped;
-  const std::unique_ptr<plain_board> plain = startPlain();
+  plain_board plain{};
+};
+
+void benchStamping(int repetitions) {
+  StampingBoard board;
 
   // The first update of a run reserves every copy's blocks; the updates measured are the
   // ones that follow, as on a running board.
-  stampAndShow(times[0], workspace.settings, workspace.templates, lastStamped, console, files);
-  writePlain(*plain, times[1]);
+  board.stamp(times[0]);
+  writePlain(board.plain, times[1]);
   const long peakBefore = peakResidentKb();
   const long allocationsBefore = allocations.load();
-  stampAndShow(times[1], workspace.settings, workspace.templates, lastStamped, console, files);
+  board.stamp(times[1]);
   const long perUpdate = allocations.load() - allocationsBefore;
 
   std::vector<double> stampSeconds, plainSeconds, ratios;
@@ -173,10 +189,10 @@ void benchStamping(int repetitions) {
     for (int half = 0; half < 2; ++half) {
       const auto start = Clock::now();
       if ((half == 0) == (r % 2 == 0)) {
-        stampAndShow(time, workspace.settings, workspace.templates, lastStamped, console, files);
+        board.stamp(time);
         stampTime = secondsSince(start);
       } else {
-        writePlain(*plain, time);
+        writePlain(board.plain, time);
         plainTime = secondsSince(start);
       }
     }
@@ -184,12 +200,8 @@ void benchStamping(int repetitions) {
     plainSeconds.push_back(plainTime);
     ratios.push_back(stampTime / plainTime);
   }
-  for (int r = 0; r < 1000; ++r) {
-    stampAndShow(times[r % 2], workspace.settings, workspace.templates, lastStamped, console,
-                 files);
-  }
+  for (int r = 0; r < 1000; ++r) board.stamp(times[r % 2]);
   const long peakAfter = peakResidentKb();
-  std::filesystem::current_path(workspace.path.parent_path());
 
   std::printf("stamping of %d templates (%d bytes, %d placeholders), %d turns:\n", templateCount,
               maxTemplateBytes, placeholdersPerTemplate, repetitions);
@@ -204,12 +216,8 @@ void benchStamping(int repetitions) {
 constexpr int countedUpdates = 10;
 
 // Out of line, so that callgrind can cut the run at each (--dump-before).
-[[gnu::noinline]] void countedProgramUpdates(Workspace& workspace, ByteString& lastStamped,
-                                             Console& console, FileService& files) {
-  for (int r = 0; r < countedUpdates; ++r) {
-    stampAndShow(times[r % 2], workspace.settings, workspace.templates, lastStamped, console,
-                 files);
-  }
+[[gnu::noinline]] void countedProgramUpdates(StampingBoard& board) {
+  for (int r = 0; r < countedUpdates; ++r) board.stamp(times[r % 2]);
 }
 
 [[gnu::noinline]] void countedPlainUpdates(plain_board& board) {
@@ -223,26 +231,14 @@ constexpr int countedUpdates = 10;
 /// The run that callgrind counts: warm updates of both sides, nothing else between the
 /// cuts.
 void runCountedUpdates() {
-  Workspace workspace(templateCount);
-  std::filesystem::current_path(workspace.path);
-  PosixFileSystem fileSystem;
-  EnvironmentDrives drives;
-  FileService files(fileSystem, drives);
-  NoView view;
-  NoKeys keys;
-  Console console(view, keys);
-  console.startConsole();
-  ByteString lastStamped;
-  const std::unique_ptr<plain_board> plain = startPlain();
+  StampingBoard board;
   for (int r = 0; r < 2; ++r) {
-    stampAndShow(times[r], workspace.settings, workspace.templates, lastStamped, console, files);
-    writePlain(*plain, times[r]);
+    board.stamp(times[r]);
+    writePlain(board.plain, times[r]);
   }
-  countedProgramUpdates(workspace, lastStamped, console, files);
-  countedPlainUpdates(*plain);
+  countedProgramUpdates(board);
+  countedPlainUpdates(board.plain);
   countingEnded();
-  plain_free(plain.get());
-  std::filesystem::current_path(workspace.path.parent_path());
 }
 
 /// The user-space instructions per copy of a warm update, this benchmark run again under
