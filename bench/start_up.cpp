@@ -15,9 +15,11 @@
 // again and prints a report, so it does more than a start-up. --once runs from the fork
 // to the end of the process, for both.
 //
-// Then the fixed part of a start: trivial C and C++ programs, and the program linked
-// with a static libstdc++, with -Wl,-O1,--as-needed, and with that and -z,now. Last, where valgrind
-// is found, the user-space instructions (callgrind) of each part of a --once.
+// The same again for the program linked the other way: with libstdc++ shared, as the
+// package links it, when this build links it statically, else static. Then the fixed
+// part of a start: trivial C and C++ programs, the program both ways, and the shared
+// one with -Wl,-O1,--as-needed and with that and -z,now. Last, where valgrind is found,
+// the user-space instructions (callgrind) of each part of a --once.
 //
 // usage: bench_start_up [turns]     turns: default 31, at least 5
 // The program is $BBSTIME_BINARY when set, else the bbstime built beside this benchmark.
@@ -137,8 +139,13 @@ double timeRun(const std::vector<std::string>& command, const fs::path& director
   return static_cast<double>(markedAt - forkedAt) / 1e9;
 }
 
+constexpr bool staticLibstdcxx = STATIC_LIBSTDCXX;
+const char* const ownLinking = staticLibstdcxx ? "static" : "shared, as in the package";
+const char* const otherLinking = staticLibstdcxx ? "shared, as in the package" : "static";
+
 struct Binaries {
   std::string program;
+  const char* linking = ownLinking;
   std::string reference = REFERENCE_PATH;
 };
 
@@ -216,7 +223,8 @@ void benchAgainstReference(const Binaries& binaries, int turns) {
     runPair(binaries, one, true, programFirst, onceOne);
     runPair(binaries, hundred, true, programFirst, onceHundred);
   }
-  std::printf("against the plain reference, %d turns (%s):\n", turns, binaries.program.c_str());
+  std::printf("against the plain reference, %d turns (%s, libstdc++ %s):\n", turns,
+              binaries.program.c_str(), binaries.linking);
   printCase("start-up, 1 template", startOne, "");
   printCase("start-up, 100 templates", startHundred, "   (goal at most 1.2)");
   printIncrement("start-up, 99 more", startOne, startHundred, "   (goal at most 1.15)");
@@ -238,15 +246,17 @@ void benchFixedPart(const Binaries& binaries, int turns) {
       {"trivial C program", {TRIVIAL_C_PATH}, {}},
       {"trivial C++ program", {TRIVIAL_CXX_PATH}, {}},
       {"the same, static libstdc++", {TRIVIAL_CXX_STATIC_PATH}, {}},
-      {"bbstime --version", {binaries.program, "--version"}, {}},
-      {"  static libstdc++", {STATIC_CXX_PATH, "--version"}, {}},
-      {"  -O1,--as-needed", {AS_NEEDED_PATH, "--version"}, {}},
-      {"  -O1,--as-needed,-z,now", {BIND_NOW_PATH, "--version"}, {}},
+      {staticLibstdcxx ? "bbstime --version" : "bbstime --version (shared)",
+       {binaries.program, "--version"}, {}},
+      {staticLibstdcxx ? "  shared libstdc++" : "  static libstdc++", {OTHER_CXX_PATH, "--version"}, {}},
+      {"  shared, -O1,--as-needed", {AS_NEEDED_PATH, "--version"}, {}},
+      {"  shared, -O1,--as-needed,-z,now", {BIND_NOW_PATH, "--version"}, {}},
       {"reference --once, 1", {binaries.reference, "--once"}, {}},
-      {"bbstime --once, 1", {binaries.program, "--once"}, {}},
-      {"  static libstdc++", {STATIC_CXX_PATH, "--once"}, {}},
-      {"  -O1,--as-needed", {AS_NEEDED_PATH, "--once"}, {}},
-      {"  -O1,--as-needed,-z,now", {BIND_NOW_PATH, "--once"}, {}},
+      {staticLibstdcxx ? "bbstime --once, 1" : "bbstime --once, 1 (shared)",
+       {binaries.program, "--once"}, {}},
+      {staticLibstdcxx ? "  shared libstdc++" : "  static libstdc++", {OTHER_CXX_PATH, "--once"}, {}},
+      {"  shared, -O1,--as-needed", {AS_NEEDED_PATH, "--once"}, {}},
+      {"  shared, -O1,--as-needed,-z,now", {BIND_NOW_PATH, "--once"}, {}},
   };
   for (Entry& entry : entries) timeRun(entry.command, one.path(), Until::exit);
   for (int turn = 0; turn < turns; ++turn) {
@@ -338,6 +348,12 @@ int main(int argc, char** argv) {
   binaries.program = fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : BBSTIME_BINARY_PATH;
   try {
     benchAgainstReference(binaries, turns);
+    if (fromEnv == nullptr || *fromEnv == '\0') {
+      Binaries other = binaries;
+      other.program = OTHER_CXX_PATH;
+      other.linking = otherLinking;
+      benchAgainstReference(other, turns);
+    }
     benchFixedPart(binaries, turns);
     benchInstructions(binaries);
   } catch (const std::exception& failure) {
