@@ -33,6 +33,7 @@ std::size_t stampAll(const ByteString& timeText, const Settings& settings, Templ
   if (timeText.size() != placeholderText.size()) raiseError(error::internalFailure);
   // A write that would pass the file-size limit is refused before it starts, not half done.
   const std::optional<std::int64_t> sizeLimit = files.fileSizeLimit();
+  std::optional<TemplateFiles> templateFiles;  // made when a copy is first met
   for (Template& item : templates) {
     fillSlots(item, timeText);
     if (!item.copyPath) item.copyPath.emplace(stampedPath(settings.outputPrefix, item));
@@ -42,7 +43,10 @@ std::size_t stampAll(const ByteString& timeText, const Settings& settings, Templ
     const FileStatus status = files.fileStatus(primaryNumber);
     const FileIdentity copy = identityOf(status);
     // The templates' files are those of the load; the file reserved last passed this.
-    if (copy != item.reservedCopy) refuseTemplateFile(templates, item.copyPath->given(), status);
+    if (copy != item.reservedCopy) {
+      if (!templateFiles) allocateOrRaise([&] { templateFiles.emplace(templates); });
+      templateFiles->refuse(item.copyPath->given(), status);
+    }
     files.requireWithinLimit(primaryNumber, length, sizeLimit);
     if (copy.known) reserveCopy(files, item, copy, status, length);
     files.writeFromStart(primaryNumber, item.content);

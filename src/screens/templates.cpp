@@ -1,7 +1,11 @@
 #include "screens/templates.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace bbstime {
@@ -11,11 +15,22 @@ namespace {
 std::vector<std::uint32_t> findSlots(const ByteString& content) {
   const std::string_view text(content);
   const std::size_t length = placeholderText.size();
-  std::vector<std::uint32_t> slots;
+  // Gathered on the stack first, so that a usual screen's slots take one allocation.
+  std::array<std::uint32_t, 64> first{};
+  std::size_t firstCount = 0;
+  std::vector<std::uint32_t> more;
   for (std::size_t at = text.find(placeholderText); at != std::string_view::npos;
        at = text.find(placeholderText, at + length)) {
-    slots.push_back(static_cast<std::uint32_t>(at));
+    if (firstCount < first.size()) {
+      first[firstCount++] = static_cast<std::uint32_t>(at);
+    } else {
+      more.push_back(static_cast<std::uint32_t>(at));
+    }
   }
+  std::vector<std::uint32_t> slots;
+  slots.reserve(firstCount + more.size());
+  slots.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(firstCount));
+  slots.insert(slots.end(), more.begin(), more.end());
   return slots;
 }
 
@@ -29,17 +44,29 @@ FileIdentity identityOf(const FileStatus& status) {
   return {status.device, status.inode, true};
 }
 
-const Template* templateFileOf(const TemplateSet& templates, const FileIdentity& copy) {
-  if (!copy.known) return nullptr;
+TemplateFiles::TemplateFiles(const TemplateSet& templates) {
+  entries_.reserve(templates.size());
   for (const Template& item : templates) {
-    if (item.file == copy) return &item;
+    if (item.file.known) entries_.push_back({item.file.device, item.file.inode, &item});
   }
-  return nullptr;
+  std::ranges::stable_sort(entries_, [](const Entry& a, const Entry& b) {
+    return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
+  });
 }
 
-void refuseTemplateFile(const TemplateSet& templates, const ByteString& copyPath,
-                        const FileStatus& status) {
-  if (const Template* same = templateFileOf(templates, identityOf(status))) {
+const Template* TemplateFiles::find(const FileIdentity& copy) const {
+  if (!copy.known) return nullptr;
+  const auto found = std::ranges::lower_bound(
+      entries_, std::tie(copy.device, copy.inode), {},
+      [](const Entry& entry) { return std::tie(entry.device, entry.inode); });
+  if (found == entries_.end() || found->device != copy.device || found->inode != copy.inode) {
+    return nullptr;
+  }
+  return found->item;
+}
+
+void TemplateFiles::refuse(const ByteString& copyPath, const FileStatus& status) const {
+  if (const Template* same = find(identityOf(status))) {
     raiseError(error::accessRefused,
                {copyPath, "is the same file as the template " + same->name +
                               ", whose placeholders a stamping would overwrite"});
@@ -79,13 +106,14 @@ TemplateSet loadTemplates(FileService& files, const Settings& settings, const St
 
 std::int16_t checkSizes(FileService& files, const Settings& settings, TemplateSet& templates,
                         SizeMismatch* found) {
+  TemplateFiles templateFiles = allocateOrRaise([&] { return TemplateFiles(templates); });
   for (Template& item : templates) {
     if (!item.copyPath) item.copyPath.emplace(stampedPath(settings.outputPrefix, item));
     const ByteString& copyPath = item.copyPath->given();
     // A missing copy is created, empty, even when the check then fails.
     files.openCopy(*item.copyPath, primaryNumber);
     const FileStatus status = files.fileStatus(primaryNumber);
-    refuseTemplateFile(templates, copyPath, status);
+    templateFiles.refuse(copyPath, status);
     const std::int64_t copyLength = lengthOf(files, primaryNumber, status);
     files.closeFile(primaryNumber);
     if (copyLength != item.fileLength) {

@@ -78,13 +78,27 @@ struct SizeMismatch {
   std::int64_t copyLength = 0;
 };
 
-/// The template whose file `copy` is, or null: writing that copy would overwrite a
-/// template's placeholders for good.
-const Template* templateFileOf(const TemplateSet& templates, const FileIdentity& copy);
-/// Raises 75 (nothing written) when the open copy `number` is the file of a template; its
-/// status is `status`.
-void refuseTemplateFile(const TemplateSet& templates, const ByteString& copyPath,
-                        const FileStatus& status);
+/// The templates' files, to tell of each copy whether it is one of them: writing that
+/// copy would overwrite a template's placeholders for good. Made from a set that does
+/// not change while it is used; a copy is looked up in logarithmic time.
+class TemplateFiles {
+ public:
+  /// May throw std::bad_alloc.
+  explicit TemplateFiles(const TemplateSet& templates);
+  /// The first template (in the set's order) whose file `copy` is, or null.
+  const Template* find(const FileIdentity& copy) const;
+  /// Raises 75 (nothing written) when the copy at `copyPath`, whose status is `status`,
+  /// is the file of a template.
+  void refuse(const ByteString& copyPath, const FileStatus& status) const;
+
+ private:
+  struct Entry {
+    std::uint64_t device;
+    std::uint64_t inode;
+    const Template* item;
+  };
+  std::vector<Entry> entries_;  // by device and inode, equal ones in the set's order
+};
 
 /// 1 when some stamped copy differs in length from its template (the check stops
 /// there, and `found`, when given, tells which), else 0. Each copy is opened once (the

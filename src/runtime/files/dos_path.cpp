@@ -137,16 +137,6 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool lessIgnoringCase(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const auto left = static_cast<unsigned char>(upperAscii(a[i]));
-    const auto right = static_cast<unsigned char>(upperAscii(b[i]));
-    if (left != right) return left < right;
-  }
-  return a.size() < b.size();
-}
-
 std::optional<ByteString> devicePrefixOf(const ByteString& prepared) {
   // Every prefix is four bytes and a colon.
   if (prepared.size() < 5 || prepared[4] != ':') return std::nullopt;

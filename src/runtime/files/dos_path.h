@@ -22,9 +22,6 @@ bool isDosSeparator(char byte);
 /// ASCII letters compared without regard to case; all other bytes must be equal.
 bool equalIgnoringCase(const std::string& a, const std::string& b);
 
-/// Byte order of the two texts with a to z taken as A to Z.
-bool lessIgnoringCase(std::string_view a, std::string_view b);
-
 /// The device prefix ("NULL:", "COM1:" ...) a prepared path begins with, if any.
 std::optional<ByteString> devicePrefixOf(const ByteString& prepared);
 

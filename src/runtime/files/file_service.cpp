@@ -523,17 +523,23 @@ std::int64_t FileService::fileLength(FileNumber number, SourceLocation where) {
   return end.value;
 }
 
-std::optional<std::uint8_t> FileService::peekByte(FileNumber number, SourceLocation where) {
+OpenFile& FileService::inputFileWithByte(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->mode != FileMode::Input) raiseOn(error::wrongFileMode, file->path, {}, where);
   if (file->next >= file->held && !file->exhausted) fillBuffer(fileSystem_, *file, where);
-  if (file->next >= file->held) return std::nullopt;
-  return static_cast<std::uint8_t>(file->buffer[file->next]);
+  return *file;
+}
+
+std::optional<std::uint8_t> FileService::peekByte(FileNumber number, SourceLocation where) {
+  const OpenFile& file = inputFileWithByte(number, where);
+  if (file.next >= file.held) return std::nullopt;
+  return static_cast<std::uint8_t>(file.buffer[file.next]);
 }
 
 void FileService::takeByte(FileNumber number, SourceLocation where) {
-  if (peekByte(number, where)) ++table_->find(number)->next;
+  OpenFile& file = inputFileWithByte(number, where);
+  if (file.next < file.held) ++file.next;
 }
 
 void FileService::closeFile(FileNumber number, SourceLocation where) {

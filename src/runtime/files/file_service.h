@@ -118,6 +118,9 @@ class FileService {
   struct Table;
   /// The open file of that number in Binary mode; raises 52 or 54 otherwise.
   OpenFile& binaryFile(FileNumber number, SourceLocation where);
+  /// The open file of that number in Input mode, its buffer refilled when it is used up
+  /// and the file has more; raises 52 or 54 otherwise.
+  OpenFile& inputFileWithByte(FileNumber number, SourceLocation where);
   /// Opens a file by its name (no device): the exact path first, else the one found
   /// without regard to case; Binary climbs from read-write down, creating a missing file.
   void openNamedFile(OpenFile& entry, const PreparedPath& path, SourceLocation where);

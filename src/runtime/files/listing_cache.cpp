@@ -2,39 +2,39 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 #include <utility>
-
-#include "runtime/files/dos_path.h"
 
 namespace bbstime {
 
 namespace {
 
-/// Orders indexes of `names` by the upper-cased names, and finds a name among them.
-struct ByUpperCase {
-  const std::vector<std::string>& names;
-  bool operator()(std::uint32_t a, std::uint32_t b) const {
-    return lessIgnoringCase(names[a], names[b]);
+std::string upperCased(std::string_view name) {
+  std::string upper(name);
+  for (char& byte : upper) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - ('a' - 'A'));
   }
-  bool operator()(std::uint32_t a, const std::string& b) const {
-    return lessIgnoringCase(names[a], b);
-  }
-  bool operator()(const std::string& a, std::uint32_t b) const {
-    return lessIgnoringCase(a, names[b]);
-  }
-};
+  return upper;
+}
 
 }  // namespace
 
 std::span<const std::uint32_t> SortedListing::namesIgnoringCase(const std::string& name) {
-  const ByUpperCase order{names};
   if (byUpperCase.size() != names.size()) {
+    // Upper-cased once, so that each comparison is a plain one of bytes.
+    upperNames.clear();
+    upperNames.reserve(names.size());
+    for (const std::string& each : names) upperNames.push_back(upperCased(each));
     byUpperCase.resize(names.size());
     std::iota(byUpperCase.begin(), byUpperCase.end(), 0U);
     // Stable: the names are in byte order, and equal upper-cased forms keep it.
-    std::stable_sort(byUpperCase.begin(), byUpperCase.end(), order);
+    std::stable_sort(byUpperCase.begin(), byUpperCase.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return upperNames[a] < upperNames[b];
+    });
   }
-  const auto [from, to] = std::equal_range(byUpperCase.begin(), byUpperCase.end(), name, order);
+  const std::string upper = upperCased(name);
+  const auto [from, to] = std::ranges::equal_range(
+      byUpperCase, upper, {}, [&](std::uint32_t i) -> const std::string& { return upperNames[i]; });
   return {from, to};
 }
 

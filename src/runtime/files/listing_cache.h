@@ -23,8 +23,10 @@ struct SortedListing {
   /// Searches by a name with no wildcard made in it so far.
   int searchesByName = 0;
   /// The indexes of `names` in the order of their upper-cased forms, equal ones in byte
-  /// order: made by the search that asks it (see namesIgnoringCase).
+  /// order, and those forms (a to z as A to Z): made by the search that asks them (see
+  /// namesIgnoringCase).
   std::vector<std::uint32_t> byUpperCase;
+  std::vector<std::string> upperNames;  // of names[i]
 
   /// The indexes of the names equal to `name` without regard to case, in byte order.
   /// Sorts `byUpperCase` on the first call.
