@@ -86,13 +86,16 @@ SysResult<std::size_t> readOnce(FileSystem& fileSystem, int handle, char* buffer
 struct FileService::Table {
   std::vector<OpenFile> slots = std::vector<OpenFile>(openFileSlots);
   std::uint64_t opened = 0;
-  std::size_t inUse = 0;  // so that a search stops once it has seen every open file
+  std::size_t inUse = 0;      // so that a search stops once it has seen every open file
+  OpenFile* found = nullptr;  // find's last answer, a slot that may be free by now
 
   OpenFile* find(FileNumber number) {
+    // Each call on a file asks for it again: the one found last is the likely one.
+    if (found != nullptr && found->inUse && found->number == number) return found;
     std::size_t unseen = inUse;
     for (auto file = slots.begin(); unseen > 0; ++file) {
       if (!file->inUse) continue;
-      if (file->number == number) return &*file;
+      if (file->number == number) return found = &*file;
       --unseen;
     }
     return nullptr;
@@ -258,13 +261,14 @@ bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation wh
 FileService::FileService(FileSystem& fileSystem, const DriveMap& drives)
     : listings_(fileSystem),
       fileSystem_(listings_),
+      system_(fileSystem),
       drives_(drives),
       table_(std::make_unique<Table>()),
       privileged_(fileSystem.privileged()) {}
 
 FileService::~FileService() {
   for (const OpenFile& file : table_->slots) {
-    if (file.inUse && file.handle >= 0) fileSystem_.close(file.handle);
+    if (file.inUse && file.handle >= 0) system_.close(file.handle);
   }
 }
 
@@ -296,12 +300,12 @@ void FileService::openAny(const PreparedPath& path, FileMode mode, FileNumber nu
       openDevice(entry, *device, where);
     } else {
       openNamedFile(entry, path, where);
-      refuseDirectory(fileSystem_, entry, where);
-      if (mode == FileMode::Input) fillBuffer(fileSystem_, entry, where);
+      refuseDirectory(system_, entry, where);
+      if (mode == FileMode::Input) fillBuffer(system_, entry, where);
     }
   } catch (...) {
     // A failed open leaves no entry behind, and nothing of it open.
-    if (entry.handle >= 0) fileSystem_.close(entry.handle);
+    if (entry.handle >= 0) system_.close(entry.handle);
     table_->release(entry);
     throw;
   }
@@ -364,7 +368,7 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   const auto size = static_cast<std::size_t>(count);
   ByteString text;
   allocateOrRaise([&] { text.resize(size); }, where);
-  const auto got = readOnce(fileSystem_, file->handle, text.data(), size);
+  const auto got = readOnce(system_, file->handle, text.data(), size);
   if (!got.ok()) {
     if (got.error == EBADF && file->access == OpenAccess::writeOnly) {
       raiseOn(error::accessRefused, file->path, "may be written but not read", where);
@@ -425,31 +429,31 @@ OpenFile& FileService::binaryFile(FileNumber number, SourceLocation where) {
 void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLocation where) {
   OpenFile& file = binaryFile(number, where);
   if (data.empty()) {
-    if (isCharacterDevice(fileSystem_, file, where)) return;
-    const auto position = fileSystem_.seek(file.handle, 0, SeekFrom::current);
+    if (isCharacterDevice(system_, file, where)) return;
+    const auto position = system_.seek(file.handle, 0, SeekFrom::current);
     if (!position.ok()) raiseWriteError(file, position.error, where);
-    if (const int cut = fileSystem_.truncate(file.handle, position.value); cut != 0) {
+    if (const int cut = system_.truncate(file.handle, position.value); cut != 0) {
       raiseWriteError(file, cut, where);
     }
     return;
   }
-  writeWhole(fileSystem_, file, data, std::nullopt, where);
+  writeWhole(system_, file, data, std::nullopt, where);
 }
 
 void FileService::writeFromStart(FileNumber number, const ByteString& data, SourceLocation where) {
   OpenFile& file = binaryFile(number, where);
   if (data.empty()) {
-    if (isCharacterDevice(fileSystem_, file, where)) return;
-    if (const int cut = fileSystem_.truncate(file.handle, 0); cut != 0) {
+    if (isCharacterDevice(system_, file, where)) return;
+    if (const int cut = system_.truncate(file.handle, 0); cut != 0) {
       raiseWriteError(file, cut, where);
     }
     return;
   }
-  writeWhole(fileSystem_, file, data, 0, where);
+  writeWhole(system_, file, data, 0, where);
 }
 
 std::optional<std::int64_t> FileService::fileSizeLimit() {
-  return fileSystem_.fileSizeLimit();
+  return system_.fileSizeLimit();
 }
 
 void FileService::requireWithinLimit(FileNumber number, std::int64_t length,
@@ -457,7 +461,7 @@ void FileService::requireWithinLimit(FileNumber number, std::int64_t length,
   OpenFile& file = binaryFile(number, where);
   if (!limit || length <= *limit) return;
   // Asked only past the limit, so an update under no limit costs no call.
-  const auto status = fileSystem_.fstat(file.handle);
+  const auto status = system_.fstat(file.handle);
   if (!status.ok()) raiseForErrno(status.error, file.path, where);
   if (status.value.kind == FileStatus::Kind::regular) {
     raiseOn(error::diskFull, file.path, "the write would pass the file-size limit", where);
@@ -468,7 +472,7 @@ void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLo
   OpenFile& file = binaryFile(number, where);
   if (length <= 0) return;
   for (;;) {
-    const int failed = fileSystem_.reserve(file.handle, length);
+    const int failed = system_.reserve(file.handle, length);
     switch (failed) {
       case 0:
       case EOPNOTSUPP:  // the file system cannot: the write goes on as it would without
@@ -487,8 +491,8 @@ void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLo
 bool FileService::requireRewriteSpace(FileNumber number, std::int64_t length,
                                       SourceLocation where) {
   OpenFile& file = binaryFile(number, where);
-  auto space = fileSystem_.space(file.handle);
-  while (space.error == EINTR) space = fileSystem_.space(file.handle);
+  auto space = system_.space(file.handle);
+  while (space.error == EINTR) space = system_.space(file.handle);
   if (space.error == ENOSYS || space.error == EOPNOTSUPP) return false;
   if (!space.ok()) raiseWriteError(file, space.error, where);
   if (!space.value.copiesOnWrite) return false;
@@ -503,22 +507,22 @@ FileStatus FileService::fileStatus(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->handle < 0) return FileStatus{FileStatus::Kind::characterDevice, 0, 0, 0, 0};
-  return noteStatus(fileSystem_, *file, where);
+  return noteStatus(system_, *file, where);
 }
 
 std::int64_t FileService::fileLength(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->deviceKnown && file->device) return 0;
-  const FileStatus status = noteStatus(fileSystem_, *file, where);
+  const FileStatus status = noteStatus(system_, *file, where);
   if (file->device) return 0;
   // A regular file's status holds its length: one call instead of three seeks.
   if (status.kind == FileStatus::Kind::regular) return status.size;
-  const auto noted = fileSystem_.seek(file->handle, 0, SeekFrom::current);
+  const auto noted = system_.seek(file->handle, 0, SeekFrom::current);
   if (!noted.ok()) raiseForErrno(noted.error, file->path, where);
-  const auto end = fileSystem_.seek(file->handle, 0, SeekFrom::end);
+  const auto end = system_.seek(file->handle, 0, SeekFrom::end);
   if (!end.ok()) raiseForErrno(end.error, file->path, where);
-  const auto back = fileSystem_.seek(file->handle, noted.value, SeekFrom::start);
+  const auto back = system_.seek(file->handle, noted.value, SeekFrom::start);
   if (!back.ok()) raiseForErrno(back.error, file->path, where);
   return end.value;
 }
@@ -527,7 +531,7 @@ OpenFile& FileService::inputFileWithByte(FileNumber number, SourceLocation where
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->mode != FileMode::Input) raiseOn(error::wrongFileMode, file->path, {}, where);
-  if (file->next >= file->held && !file->exhausted) fillBuffer(fileSystem_, *file, where);
+  if (file->next >= file->held && !file->exhausted) fillBuffer(system_, *file, where);
   return *file;
 }
 
@@ -549,7 +553,7 @@ void FileService::closeFile(FileNumber number, SourceLocation where) {
   // Freed before the close: a failed one leaves the number free, as Linux the descriptor.
   table_->release(*file);
   if (handle < 0) return;
-  if (const int closed = fileSystem_.close(handle); closed != 0) {
+  if (const int closed = system_.close(handle); closed != 0) {
     raiseForErrno(closed, file->path, where);
   }
 }

@@ -130,8 +130,11 @@ class FileService {
   void openAny(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
                FinalLink link, SourceLocation where);
 
-  ListingCache listings_;  // every call goes through it
+  ListingCache listings_;  // every call that names a path goes through it
   FileSystem& fileSystem_;
+  /// The system under the cache, which passes calls on an open file through unchanged:
+  /// they go to it straight.
+  FileSystem& system_;
   const DriveMap& drives_;
   std::unique_ptr<Table> table_;
   std::string driveTarget_;  // exactTarget's answer for a path that names a drive
