@@ -1,10 +1,12 @@
 #include "driver/check.h"
 
-#include <iostream>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/one_per_board.h"
 #include "driver/program.h"
 #include "driver/schedule.h"
@@ -18,6 +20,7 @@
 #include "runtime/files/file_service.h"
 #include "runtime/os/board_lock.h"
 #include "runtime/os/environment_drives.h"
+#include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/process.h"
 #include "runtime/os/standard_error.h"
@@ -66,6 +69,11 @@ Found lookUp(FileSystem& fileSystem, const DriveMap& drives, const ByteString& p
   return found;
 }
 
+/// The parts one after another at the end of `out`.
+void put(ByteString& out, std::initializer_list<std::string_view> parts) {
+  for (const std::string_view part : parts) out.append(part);
+}
+
 std::string counted(long long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -86,39 +94,39 @@ struct Entry {
   Found copy;
 };
 
-void printTemplateLine(std::ostream& out, const Entry& entry) {
+void printTemplateLine(ByteString& out, const Entry& entry) {
   const std::int64_t templateBytes = entry.templateFile.exists
                                          ? entry.templateFile.size
                                          : static_cast<std::int64_t>(entry.item->content.size());
   const auto placeholders = static_cast<long long>(entry.item->slots.size());
-  out << shown(entry.item->name) << ": " << counted(templateBytes, "byte", "bytes") << ", "
-      << counted(placeholders, "placeholder", "placeholders") << "; copy " << shown(entry.copyPath)
-      << ": ";
+  put(out, {shown(entry.item->name), ": ", counted(templateBytes, "byte", "bytes"), ", ",
+            counted(placeholders, "placeholder", "placeholders"), "; copy ", shown(entry.copyPath),
+            ": "});
   if (!entry.copy.exists) {
-    out << "missing; copy missing ";
+    out += "missing; copy missing ";
     if (entry.copy.placeMissing) {
-      out << "(and so is its folder or drive)\n";
+      out += "(and so is its folder or drive)\n";
     } else {
-      out << "(a start creates it empty"
-          << (templateBytes == 0 ? ")\n" : ", so the problem screen follows)\n");
+      out += "(a start creates it empty";
+      out += templateBytes == 0 ? ")\n" : ", so the problem screen follows)\n";
     }
     return;
   }
   if (entry.copy.folder) {
-    out << "a folder; no file can be stamped there\n";
+    out += "a folder; no file can be stamped there\n";
     return;
   }
-  out << counted(entry.copy.size, "byte", "bytes") << "; ";
+  put(out, {counted(entry.copy.size, "byte", "bytes"), "; "});
   if (entry.copy.size != templateBytes) {
-    out << "lengths differ\n";
+    out += "lengths differ\n";
   } else if (placeholders == 0) {
-    out << "no placeholder\n";
+    out += "no placeholder\n";
   } else {
-    out << "ok\n";
+    out += "ok\n";
   }
 }
 
-void printWarnings(std::ostream& out, const std::vector<Entry>& entries) {
+void printWarnings(ByteString& out, const std::vector<Entry>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& entry = entries[i];
     const std::string copy = shown(entry.copyPath);
@@ -126,28 +134,27 @@ void printWarnings(std::ostream& out, const std::vector<Entry>& entries) {
     for (const Entry& other : entries) {
       if (other.templateFile.identity != entry.copy.identity) continue;
       const bool samePath = other.templateFile.native == entry.copy.native;
-      out << "warning: the copy " << copy << " of " << name << " is the template "
-          << shown(other.item->name) << (samePath ? " itself" : " through a link")
-          << ": stamping overwrites its placeholders, so they are gone at the next start\n";
+      put(out, {"warning: the copy ", copy, " of ", name, " is the template ",
+                shown(other.item->name), samePath ? " itself" : " through a link",
+                ": stamping overwrites its placeholders, so they are gone at the next start\n"});
       break;
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (entries[j].copy.identity != entry.copy.identity) continue;
-      out << "warning: " << shown(entries[j].item->name) << " and " << name << " share one copy, "
-          << copy << ": the later one's stamping wins\n";
+      put(out, {"warning: ", shown(entries[j].item->name), " and ", name, " share one copy, ", copy,
+                ": the later one's stamping wins\n"});
       break;
     }
     if (entry.copy.link)
-      out << "warning: the copy " << copy << " of " << name << " is a symbolic link\n";
+      put(out, {"warning: the copy ", copy, " of ", name, " is a symbolic link\n"});
   }
 }
 
-void printLoginVerdict(std::ostream& out, bool loginExists, bool probed) {
+void printLoginVerdict(ByteString& out, bool loginExists, bool probed) {
   if (loginExists) {
-    out << "; LOGIN.SCR exists\n";
+    out += "; LOGIN.SCR exists\n";
   } else {
-    out << (probed ? "; LOGIN.SCR would be created, empty\n"
-                   : "; LOGIN.SCR would not be created\n");
+    out += probed ? "; LOGIN.SCR would be created, empty\n" : "; LOGIN.SCR would not be created\n";
   }
 }
 
@@ -169,18 +176,17 @@ const char* const stoppedLine = "verdict: none, the check was stopped by a signa
 
 /// What a check found of the start-up set so far: each template with its file and copy,
 /// and each name that matched no plain file; false when a stop was asked for on the way.
-bool printSet(std::ostream& out, FileService& files, const StartUpSet& set,
-              const StopRequest& stop) {
+bool printSet(ByteString& out, FileService& files, const StartUpSet& set, const StopRequest& stop) {
   if (set.reached == StartUpStep::none) return true;
   FileSystem& fileSystem = files.fileSystem();
   const DriveMap& drives = files.drives();
   const Settings& settings = set.settings;
-  out << "TIME.INI: "
-      << counted(static_cast<long long>(settings.templateNames.size()), "template", "templates")
-      << ", copies at \"" << shown(settings.outputPrefix) << "\" + name, time format "
-      << shown(settings.timeFormat) << ", interval " << shown(settings.interval) << '\n';
+  put(out, {"TIME.INI: ",
+            counted(static_cast<long long>(settings.templateNames.size()), "template", "templates"),
+            ", copies at \"", shown(settings.outputPrefix), "\" + name, time format ",
+            shown(settings.timeFormat), ", interval ", shown(settings.interval), "\n"});
   for (const SkippedName& skipped : settings.skippedNames) {
-    out << "warning: " << shown(skippedWarning(files, skipped)) << '\n';
+    put(out, {"warning: ", shown(skippedWarning(files, skipped)), "\n"});
   }
   if (set.reached == StartUpStep::settingsRead) return true;
   std::vector<Entry> entries;
@@ -199,34 +205,34 @@ bool printSet(std::ostream& out, FileService& files, const StartUpSet& set,
 
 /// The verdict line of a start that ran to its end or to a length mismatch, and the log
 /// line of a mismatch; the exit status.
-int printVerdict(std::ostream& out, const StartUpSet& set, bool loginExists, Diagnostics* log) {
+int printVerdict(ByteString& out, const StartUpSet& set, bool loginExists, Diagnostics* log) {
   if (set.mismatch) {
-    out << "verdict: a start would show the problem screen and stamp nothing ("
-        << shown(mismatchText(*set.mismatch)) << ")";
+    put(out, {"verdict: a start would show the problem screen and stamp nothing (",
+              shown(mismatchText(*set.mismatch)), ")"});
     printLoginVerdict(out, loginExists, false);
     if (log != nullptr) log->write(mismatchText(*set.mismatch) + ": a start would stamp nothing");
     return exitStatus::problemScreen;
   }
-  out << "verdict: a start would stamp "
-      << counted(static_cast<long long>(set.templates.size()), "copy", "copies") << ' '
-      << scheduleText(set.settings);
+  put(out, {"verdict: a start would stamp ",
+            counted(static_cast<long long>(set.templates.size()), "copy", "copies"), " ",
+            scheduleText(set.settings)});
   printLoginVerdict(out, loginExists, true);
   return exitStatus::normal;
 }
 
-void printFailure(std::ostream& out, const RaisedError& raised, const StartUpSet& set,
+void printFailure(ByteString& out, const RaisedError& raised, const StartUpSet& set,
                   bool loginExists, Diagnostics* log) {
-  out << "verdict: a start would end with Error " << raised.code() << " ("
-      << shown(errorProblemText(raised)) << ")";
+  put(out, {"verdict: a start would end with Error ", std::to_string(raised.code()), " (",
+            shown(errorProblemText(raised)), ")"});
   // A first stamping that fails comes after LOGIN.SCR was made.
   printLoginVerdict(out, loginExists, set.reached >= StartUpStep::loginProbed);
-  out << errorReportText(raised.code(), raised.location()) << '\n';
+  put(out, {errorReportText(raised.code(), raised.location()), "\n"});
   if (log != nullptr) log->write(errorDiagnosticText(raised));
 }
 
 }  // namespace
 
-int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out, Diagnostics* log,
+int runCheck(FileSystem& fileSystem, const DriveMap& drives, ByteString& report, Diagnostics* log,
              const StopRequest& stop) {
   DryRunFileSystem dryRun(fileSystem);
   FileService files(dryRun, drives);
@@ -240,18 +246,17 @@ int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out, 
         finished = true;
       },
       [&](const RaisedError& raised) { failure = raised; });
-  const bool stopped = (!finished && !failure) || !printSet(out, files, set, stop);
+  const bool stopped = (!finished && !failure) || !printSet(report, files, set, stop);
   int verdict = status;
   if (stopped) {
-    out << stoppedLine;
+    report += stoppedLine;
     verdict = exitStatus::normal;
   } else if (failure) {
-    printFailure(out, *failure, set, loginExists, log);
+    printFailure(report, *failure, set, loginExists, log);
   } else {
-    verdict = printVerdict(out, set, loginExists, log);
+    verdict = printVerdict(report, set, loginExists, log);
   }
   closeFilesQuietly(files);
-  out.flush();
   return verdict;
 }
 
@@ -259,8 +264,14 @@ int runCheck() {
   PosixFileSystem fileSystem;
   EnvironmentDrives drives;
   StandardErrorLog log;
-  std::cout << boardLockLine(boardLockState());
-  return runCheck(fileSystem, drives, std::cout, &log.diagnostics(), StopRequest{&stopRequested});
+  ByteString report = boardLockLine(boardLockState());
+  const int verdict =
+      runCheck(fileSystem, drives, report, &log.diagnostics(), StopRequest{&stopRequested});
+  // Written whole at the end, so a log line of the verdict comes before the report
+  // where both streams share one file.
+  FdSink standardOutput(standardOutputFd);
+  FdSink standardError(standardErrorFd);
+  return writeAnswer(report, standardOutput, standardError, verdict);
 }
 
 }  // namespace bbstime

@@ -1,11 +1,11 @@
 /// bbstime --check: the start-up of a real run, done on a file system that changes
 /// nothing, told as plain lines: one per template, warnings of what a run allows but a
 /// sysop rarely means, and a verdict of what a start would do. The exit status is the
-/// one that start would have reached before its clock loop.
+/// one that start would have reached before its clock loop, or 57 when the report
+/// cannot be written.
 #pragma once
 
-#include <ostream>
-
+#include "runtime/byte_string.h"
 #include "runtime/files/drive_map.h"
 #include "runtime/files/file_system.h"
 #include "runtime/stop_request.h"
@@ -14,13 +14,14 @@ namespace bbstime {
 
 class Diagnostics;
 
-/// On `fileSystem`, which it only reads; lines to `out`, the log line of an error or a
-/// mismatch to `log` (when given). 0: a start would run the clock loop; 1: it would
-/// show the problem screen; otherwise the ErrorCode it would end with. A stop asked for
-/// (looked at between items and templates) ends the check with 0 and no verdict.
-int runCheck(FileSystem& fileSystem, const DriveMap& drives, std::ostream& out,
+/// On `fileSystem`, which it only reads; lines appended to `report`, the log line of an
+/// error or a mismatch to `log` (when given) as it is found. 0: a start would run the
+/// clock loop; 1: it would show the problem screen; otherwise the ErrorCode it would
+/// end with. A stop asked for (looked at between items and templates) ends the check
+/// with 0 and no verdict.
+int runCheck(FileSystem& fileSystem, const DriveMap& drives, ByteString& report,
              Diagnostics* log = nullptr, const StopRequest& stop = {});
-/// On the real file system and standard output.
+/// On the real file system, the report on standard output after the board's lock line.
 int runCheck();
 
 }  // namespace bbstime

@@ -1,8 +1,8 @@
 #include "driver/command_line.h"
 
-#include <iostream>
 #include <string_view>
 
+#include "runtime/byte_string.h"
 #include "runtime/errors.h"
 
 namespace bbstime {
@@ -35,43 +35,41 @@ constexpr std::string_view helpText =
     "\n"
     "More in man bbstime.\n";
 
-/// The answer to --help or --version: like any tool, a failure to write it (a full disk,
-/// a closed pipe) is an error, reported on standard error.
-CommandLine answered(std::ostream& out, std::ostream& err) {
-  out.flush();
-  if (out) return {exitStatus::normal};
-  err << "bbstime: cannot write to standard output\n";
-  return {error::deviceFailure};
-}
-
-CommandLine refused(std::string_view argument, std::string_view why, std::ostream& err) {
-  err << "bbstime: " << why << " '" << argument << "'\n" << usageLine;
+CommandLine refused(std::string_view argument, std::string_view why, OutputSink& err) {
+  ByteString complaint = "bbstime: ";
+  complaint.append(why).append(" '").append(argument).append("'\n").append(usageLine);
+  err.write(complaint);
   return {exitStatus::usage};
 }
 
 }  // namespace
 
-CommandLine readCommandLine(int argc, const char* const* argv, std::ostream& out,
-                            std::ostream& err) {
+CommandLine readCommandLine(int argc, const char* const* argv, FdSink& out, OutputSink& err) {
   if (argc <= 1) return {};
   const std::string_view argument = argv[1];
   const bool known = argument == "--help" || argument == "--version" || argument == "--check" ||
                      argument == "--once";
   if (!known) return refused(argument, "unknown argument", err);
   if (argc > 2) return refused(argv[2], "unexpected argument", err);
-  if (argument == "--help") {
-    out << helpText;
-    return answered(out, err);
-  }
+  if (argument == "--help") return {writeAnswer(helpText, out, err, exitStatus::normal)};
   if (argument == "--version") {
-    out << "bbstime " << BBSTIME_VERSION << '\n';
-    return answered(out, err);
+    const ByteString version = ByteString("bbstime ") + BBSTIME_VERSION + "\n";
+    return {writeAnswer(version, out, err, exitStatus::normal)};
   }
   return {std::nullopt, argument == "--check" ? RunMode::check : RunMode::once};
 }
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
-  return readCommandLine(argc, argv, std::cout, std::cerr);
+  FdSink standardOutput(standardOutputFd);
+  FdSink standardError(standardErrorFd);
+  return readCommandLine(argc, argv, standardOutput, standardError);
+}
+
+int writeAnswer(std::string_view answer, FdSink& out, OutputSink& err, int status) {
+  out.write(answer);
+  if (!out.failed()) return status;
+  err.write("bbstime: cannot write to standard output\n");
+  return error::deviceFailure;
 }
 
 }  // namespace bbstime

@@ -1,10 +1,13 @@
 /// The command line: no argument runs the program; --check and --once choose another
 /// run; --help and --version answer on standard output; anything else is a usage
-/// error (status 2).
+/// error (status 2). An answer on standard output that is lost ends with status 57.
 #pragma once
 
 #include <optional>
-#include <ostream>
+#include <string_view>
+
+#include "runtime/os/fd_sink.h"
+#include "runtime/output_sink.h"
 
 namespace bbstime {
 
@@ -20,8 +23,14 @@ struct CommandLine {
   RunMode mode = RunMode::clock;
 };
 
-CommandLine readCommandLine(int argc, const char* const* argv, std::ostream& out,
-                            std::ostream& err);
+/// Answers on `out`, complains on `err`.
+CommandLine readCommandLine(int argc, const char* const* argv, FdSink& out, OutputSink& err);
+/// On standard output and standard error.
 CommandLine readCommandLine(int argc, const char* const* argv);
+
+/// Writes `answer` to `out` and gives `status`; like any tool, a failure to write it all
+/// (a full disk, a closed pipe) is an error instead: "bbstime: cannot write to standard
+/// output" on `err` and status 57.
+int writeAnswer(std::string_view answer, FdSink& out, OutputSink& err, int status);
 
 }  // namespace bbstime

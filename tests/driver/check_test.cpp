@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,10 +41,10 @@ struct Outcome {
 Outcome check(const TempDir& dir, FileSystem* fileSystem = nullptr) {
   ScopedChdir inside(dir.path());
   PosixFileSystem posix;
-  std::ostringstream out;
+  ByteString report;
   EnvironmentDrives drives;
-  const int status = runCheck(fileSystem != nullptr ? *fileSystem : posix, drives, out);
-  return {status, out.str()};
+  const int status = runCheck(fileSystem != nullptr ? *fileSystem : posix, drives, report);
+  return {status, report};
 }
 
 /// A real start on the tree, ended by a key at once: the status and the report row.

@@ -1,12 +1,14 @@
 #include "driver/command_line.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
-#include <sstream>
 #include <vector>
 
 #include "runtime/os/process.h"
+#include "support/fakes.h"
 
 namespace bbstime {
 namespace {
@@ -17,15 +19,31 @@ struct Answer {
   std::string out, err;
 };
 
+/// Everything read from `fd` until its end.
+std::string readToEnd(int fd) {
+  std::string text;
+  char chunk[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0)
+    text.append(chunk, static_cast<std::size_t>(got));
+  return text;
+}
+
+/// Standard output is a real pipe, which takes the longest answer whole.
 Answer answer(std::vector<const char*> args) {
   args.insert(args.begin(), "bbstime");
-  std::ostringstream out, err;
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  FdSink out(fds[1]);
+  testing::CollectedOutput err;
   Answer result;
   const CommandLine line = readCommandLine(static_cast<int>(args.size()), args.data(), out, err);
+  close(fds[1]);
   result.status = line.exitStatus;
   result.mode = line.mode;
-  result.out = out.str();
-  result.err = err.str();
+  result.out = readToEnd(fds[0]);
+  close(fds[0]);
+  result.err = err.text;
   return result;
 }
 
@@ -81,13 +99,28 @@ TEST(CommandLine, AnythingElseIsAUsageErrorThatNamesTheRefusedArgument) {
 
 TEST(CommandLine, AnAnswerThatCannotBeWrittenIsAnError) {
   for (const char* option : {"--help", "--version"}) {
-    std::ostringstream out, err;
-    out.setstate(std::ios::badbit);
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    FdSink out(full);
+    testing::CollectedOutput err;
     const char* args[] = {"bbstime", option};
     const CommandLine line = readCommandLine(2, args, out, err);
+    close(full);
     EXPECT_EQ(line.exitStatus, 57) << option;
-    EXPECT_EQ(err.str(), "bbstime: cannot write to standard output\n") << option;
+    EXPECT_EQ(err.text, "bbstime: cannot write to standard output\n") << option;
   }
+}
+
+TEST(CommandLine, AnAnswerToAClosedPipeIsAnError) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  SignalHandlers signals;  // SIGPIPE ignored, as in the program
+  FdSink out(fds[1]);
+  testing::CollectedOutput err;
+  EXPECT_EQ(writeAnswer("bbstime 3.1\n", out, err, 0), 57);
+  EXPECT_EQ(err.text, "bbstime: cannot write to standard output\n");
+  close(fds[1]);
 }
 
 TEST(StartUpMemoryCheck, RefusesWhatCannotBeHad) {

@@ -1,7 +1,9 @@
 // The real program's runs besides the clock: --check, which must leave the tree exactly
 // as it was, and --once, which stamps every copy once and ends.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "e2e/harness.h"
@@ -113,6 +115,53 @@ TEST(Check, WritesPlainLinesEvenToATerminal) {
       << s.output();
   EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()));
   EXPECT_EQ(treeSnapshot(scratch.path()), before);
+}
+
+/// The program run by a shell in `scratch`, `arguments` with their redirections: the
+/// exit status.
+int shellRun(const TempDir& scratch, const std::string& arguments) {
+  const std::string command = "cd '" + scratch.path().string() + "' && " +
+                              std::filesystem::absolute(programPath()).string() + " " + arguments;
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void mismatchedCopy(const TempDir& scratch) {
+  twoScreens(scratch);
+  scratch.write("STAMPED/WELCOME.SCR", welcome);
+  scratch.write("STAMPED/GOODBYE.SCR", "short");
+}
+
+// /dev/full takes no byte: a report that is lost fails the check, after the log line
+// of its verdict.
+TEST(Check, AReportLostOnAFullDeviceFailsTheCheck) {
+  const std::pair<const char*, void (*)(const TempDir&)> boards[] = {
+      {"the bundled demo",
+       [](const TempDir& s) {
+         std::filesystem::copy(demoFolder(), s.path(), std::filesystem::copy_options::recursive);
+       }},
+      {"a mismatched copy", mismatchedCopy}};
+  for (const auto& [what, build] : boards) {
+    TempDir scratch, logs;
+    build(scratch);
+    const Outcome piped = runWith(scratch, "--check");
+    ASSERT_TRUE(piped.status.exited) << what;
+    EXPECT_EQ(shellRun(scratch, "--check >/dev/full 2>'" + (logs / "err").string() + "'"), 57)
+        << what;
+    EXPECT_EQ(logs.read("err"), piped.errors + "bbstime: cannot write to standard output\n")
+        << what;
+  }
+}
+
+// One file for both streams: the verdict's log line, then the report whole, as ever.
+TEST(Check, PutsItsLogLineBeforeTheReportInAFileOfBothStreams) {
+  TempDir scratch, logs;
+  mismatchedCopy(scratch);
+  const Outcome piped = runWith(scratch, "--check");
+  ASSERT_TRUE(piped.status.exited && piped.status.code == 1) << describe(piped.status);
+  ASSERT_TRUE(piped.errors.starts_with("bbstime: GOODBYE.SCR is ")) << piped.errors;
+  EXPECT_EQ(shellRun(scratch, "--check >'" + (logs / "both").string() + "' 2>&1"), 1);
+  EXPECT_EQ(logs.read("both"), piped.errors + piped.output);
 }
 
 void copiesOfTheirLength(const TempDir& scratch) {

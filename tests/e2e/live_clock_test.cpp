@@ -378,13 +378,16 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
                                            CommandLineCase{"TIME.INI", 2, ""}),
                          [](const auto& info) { return std::to_string(info.index); });
 
-// /dev/full takes no byte: the answer is lost, and the status says so.
+// /dev/full takes no byte: the answer is lost, and the status and standard error say so.
 TEST(CommandLineOutput, AnAnswerLostOnAFullDeviceFailsTheRun) {
   for (const std::string option : {"--help", "--version"}) {
-    const std::string command = programPath() + " " + option + " >/dev/full 2>/dev/null";
+    TempDir logs;
+    const std::string command =
+        programPath() + " " + option + " >/dev/full 2>'" + (logs / "err").string() + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << option;
     EXPECT_EQ(WEXITSTATUS(status), 57) << option;
+    EXPECT_EQ(logs.read("err"), "bbstime: cannot write to standard output\n") << option;
   }
 }
 

@@ -1,5 +1,5 @@
 /// Bytes to a file descriptor: writeAll, the one loop that finishes partial writes, and
-/// FdSink, a view's output on standard output through it.
+/// FdSink, an output through it (a view, the log, an answer on standard output).
 #pragma once
 
 #include <string_view>
@@ -18,7 +18,7 @@ bool writeAll(int fd, std::string_view bytes);
 
 /// Writes to a file descriptor with writeAll. After any failure (EPIPE, EIO, EAGAIN, ...)
 /// it drops everything for good: the screen is not the job and must never stop the
-/// program.
+/// program. failed() tells a writer whose output is the job that some was lost.
 class FdSink : public OutputSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
