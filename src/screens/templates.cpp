@@ -131,7 +131,7 @@ ByteString mismatchText(const SizeMismatch& mismatch) {
 
 void probeLoginFile(FileService& files) {
   files.openFile("LOGIN.SCR", FileMode::Binary, primaryNumber, screenRecordLength);
-  files.readBytes(primaryNumber, maxTemplateBytes);
+  files.skipBytes(primaryNumber, maxTemplateBytes);
   files.closeFile(primaryNumber);
 }
 

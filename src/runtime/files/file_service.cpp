@@ -359,28 +359,53 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
   }
 }
 
-ByteString FileService::readBytes(FileNumber number, int count, SourceLocation where) {
-  OpenFile* file = &binaryFile(number, where);
-  if (count < 0) raiseOn(error::badArgument, file->path, {}, where);
+namespace {
+
+/// One read of at most `size` bytes into `buffer`; a failure raised as a read's.
+std::size_t readChecked(FileSystem& fileSystem, const OpenFile& file, char* buffer,
+                        std::size_t size, SourceLocation where) {
+  const auto got = readOnce(fileSystem, file.handle, buffer, size);
+  if (!got.ok()) {
+    if (got.error == EBADF && file.access == OpenAccess::writeOnly) {
+      raiseOn(error::accessRefused, file.path, "may be written but not read", where);
+    }
+    raiseForErrno(got.error, file.path, where);
+  }
+  return got.value;
+}
+
+}  // namespace
+
+OpenFile& FileService::fileToRead(FileNumber number, int count, SourceLocation where) {
+  OpenFile& file = binaryFile(number, where);
+  if (count < 0) raiseOn(error::badArgument, file.path, {}, where);
   requireTextLength(static_cast<std::size_t>(count), where);
+  return file;
+}
+
+ByteString FileService::readBytes(FileNumber number, int count, SourceLocation where) {
+  const OpenFile& file = fileToRead(number, count, where);
   if (count == 0) return {};
   // Read straight into the text: sizing it zeroes the room, which costs less than a copy.
   const auto size = static_cast<std::size_t>(count);
   ByteString text;
   allocateOrRaise([&] { text.resize(size); }, where);
-  const auto got = readOnce(system_, file->handle, text.data(), size);
-  if (!got.ok()) {
-    if (got.error == EBADF && file->access == OpenAccess::writeOnly) {
-      raiseOn(error::accessRefused, file->path, "may be written but not read", where);
-    }
-    raiseForErrno(got.error, file->path, where);
-  }
-  text.resize(got.value);
+  text.resize(readChecked(system_, file, text.data(), size, where));
   // A short file does not keep the room it did not fill past a page; its copy is short.
-  if (size - got.value > unfilledRoomKept) {
+  if (size - text.size() > unfilledRoomKept) {
     allocateOrRaise([&] { text.shrink_to_fit(); }, where);
   }
   return text;
+}
+
+std::size_t FileService::skipBytes(FileNumber number, int count, SourceLocation where) {
+  const OpenFile& file = fileToRead(number, count, where);
+  if (count == 0) return 0;
+  // The bytes are dropped, so their room is never zeroed (nor touched past what is read).
+  const auto size = static_cast<std::size_t>(count);
+  std::unique_ptr<char[]> room;
+  allocateOrRaise([&] { room = std::make_unique_for_overwrite<char[]>(size); }, where);
+  return readChecked(system_, file, room.get(), size, where);
 }
 
 namespace {

@@ -50,6 +50,10 @@ class FileService {
   /// At most `count` bytes from the current position; fewer (or none) at the end.
   ByteString readBytes(FileNumber number, int count,
                        SourceLocation where = SourceLocation::current());
+  /// The same read, its bytes dropped: how many there were. For a file that must only
+  /// be readable.
+  std::size_t skipBytes(FileNumber number, int count,
+                        SourceLocation where = SourceLocation::current());
   /// All of `data` at the current position; empty data cuts the file there.
   void writeBytes(FileNumber number, const ByteString& data,
                   SourceLocation where = SourceLocation::current());
@@ -118,6 +122,8 @@ class FileService {
   struct Table;
   /// The open file of that number in Binary mode; raises 52 or 54 otherwise.
   OpenFile& binaryFile(FileNumber number, SourceLocation where);
+  /// binaryFile, and a count a read may ask (0 to the longest text), else raises.
+  OpenFile& fileToRead(FileNumber number, int count, SourceLocation where);
   /// The open file of that number in Input mode, its buffer refilled when it is used up
   /// and the file has more; raises 52 or 54 otherwise.
   OpenFile& inputFileWithByte(FileNumber number, SourceLocation where);

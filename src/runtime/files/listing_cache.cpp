@@ -9,10 +9,14 @@ namespace bbstime {
 
 namespace {
 
-std::string upperCased(std::string_view name) {
+/// `name` with a to z as A to Z; `changed` is set when that moved a byte.
+std::string upperCased(std::string_view name, bool& changed) {
   std::string upper(name);
   for (char& byte : upper) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - ('a' - 'A'));
+    if (byte >= 'a' && byte <= 'z') {
+      byte = static_cast<char>(byte - ('a' - 'A'));
+      changed = true;
+    }
   }
   return upper;
 }
@@ -24,15 +28,20 @@ std::span<const std::uint32_t> SortedListing::namesIgnoringCase(const std::strin
     // Upper-cased once, so that each comparison is a plain one of bytes.
     upperNames.clear();
     upperNames.reserve(names.size());
-    for (const std::string& each : names) upperNames.push_back(upperCased(each));
+    bool changed = false;
+    for (const std::string& each : names) upperNames.push_back(upperCased(each, changed));
     byUpperCase.resize(names.size());
     std::iota(byUpperCase.begin(), byUpperCase.end(), 0U);
-    // Stable: the names are in byte order, and equal upper-cased forms keep it.
-    std::stable_sort(byUpperCase.begin(), byUpperCase.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return upperNames[a] < upperNames[b];
-    });
+    // Stable: the names are in byte order, and equal upper-cased forms keep it. Names
+    // already in upper case, as on most boards, are in that order already.
+    if (changed) {
+      std::stable_sort(
+          byUpperCase.begin(), byUpperCase.end(),
+          [&](std::uint32_t a, std::uint32_t b) { return upperNames[a] < upperNames[b]; });
+    }
   }
-  const std::string upper = upperCased(name);
+  bool ignored = false;
+  const std::string upper = upperCased(name, ignored);
   const auto [from, to] = std::ranges::equal_range(
       byUpperCase, upper, {}, [&](std::uint32_t i) -> const std::string& { return upperNames[i]; });
   return {from, to};

@@ -63,6 +63,21 @@ TEST_F(FileServiceTest, ReadsStopAtTheEndWithoutFailing) {
   EXPECT_EQ(files.readBytes(1, 32000), big.substr(32000));
 }
 
+TEST_F(FileServiceTest, SkippedBytesAreReadAsReadBytesReadsThem) {
+  dir.write("TEN", "0123456789");
+  files.openFile("TEN", FileMode::Binary, 1, 128);
+  EXPECT_EQ(files.skipBytes(1, 4), 4U);
+  EXPECT_EQ(files.readBytes(1, 3), "456");
+  EXPECT_EQ(files.skipBytes(1, 32000), 3U);
+  EXPECT_EQ(files.skipBytes(1, 32000), 0U);
+  EXPECT_EQ(raisedCode([&] { files.skipBytes(1, -1); }), error::badArgument);
+  EXPECT_EQ(raisedCode([&] { files.skipBytes(1, 32751); }), error::textTooLong);
+  files.closeFile(1);
+  files.openFile("TEN", FileMode::Input, 1, 128);
+  EXPECT_EQ(raisedCode([&] { files.skipBytes(1, 1); }), error::wrongFileMode);
+  EXPECT_EQ(raisedCode([&] { files.skipBytes(2, 1); }), error::numberNotOpen);
+}
+
 TEST_F(FileServiceTest, FileLengthKeepsThePosition) {
   dir.write("F", "abcdefgh");
   files.openFile("F", FileMode::Binary, 1, 128);

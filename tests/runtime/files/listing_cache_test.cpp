@@ -1,8 +1,13 @@
 // Listings kept for a while (start-up): each directory listed once, and nothing found
 // differently for it.
+#include "runtime/files/listing_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "runtime/files/file_service.h"
 #include "support/scratch_files.h"
@@ -66,6 +71,32 @@ TEST_F(ListingCacheTest, ChangesFromOutsideShowOnceTheKeepingEnds) {
   EXPECT_EQ(files.findFirstPlainFile("X.*"), "");
   files.keepListings(false);
   EXPECT_EQ(files.findFirstPlainFile("X.*"), "x.txt");
+}
+
+// Upper-casing can reorder names ("B" before "a_" by bytes, after it by upper case) or
+// make several equal; a listing with none to upper-case keeps its byte order.
+TEST(SortedListingTest, FindsNamesByTheirUpperCaseInByteOrder) {
+  struct Case {
+    std::vector<std::string> names;  // in byte order, as a listing holds them
+    std::string asked;
+    std::vector<std::string> found;
+  };
+  const std::vector<Case> cases = {
+      {{"A.SCR", "B.SCR", "C.SCR"}, "B.SCR", {"B.SCR"}},
+      {{"A.SCR", "B.SCR", "C.SCR"}, "b.scr", {"B.SCR"}},
+      {{"A.SCR", "C.SCR"}, "B.SCR", {}},
+      {{"B", "a_"}, "A_", {"a_"}},
+      {{"B", "a_"}, "b", {"B"}},
+      {{"ABC", "Abc", "B", "abc"}, "aBc", {"ABC", "Abc", "abc"}},
+  };
+  for (const Case& c : cases) {
+    SortedListing listing;
+    listing.names = c.names;
+    listing.kinds.assign(c.names.size(), ListedKind::regular);
+    std::vector<std::string> found;
+    for (const std::uint32_t i : listing.namesIgnoringCase(c.asked)) found.push_back(c.names[i]);
+    EXPECT_EQ(found, c.found) << c.asked;
+  }
 }
 
 }  // namespace
