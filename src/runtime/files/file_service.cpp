@@ -331,7 +331,7 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
   const std::string& exact = exactTarget(path, where);
   const OpenAccess firstAccess =
       entry.mode == FileMode::Binary ? OpenAccess::readWrite : OpenAccess::readOnly;
-  const auto direct = fileSystem_.open(exact, firstAccess, false, entry.link);
+  const auto direct = system_.open(exact, firstAccess, false, entry.link);
   if (direct.ok()) {
     entry.handle = direct.value;
     entry.access = firstAccess;
@@ -355,7 +355,7 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
     openBinary(fileSystem_, entry, native.full(), true, where);
   } else {
     openInput(fileSystem_, entry, native,
-              fileSystem_.open(native.full(), OpenAccess::readOnly, false, entry.link), where);
+              system_.open(native.full(), OpenAccess::readOnly, false, entry.link), where);
   }
 }
 

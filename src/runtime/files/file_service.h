@@ -138,8 +138,8 @@ class FileService {
 
   ListingCache listings_;  // every call that names a path goes through it
   FileSystem& fileSystem_;
-  /// The system under the cache, which passes calls on an open file through unchanged:
-  /// they go to it straight.
+  /// The system under the cache, which passes calls on an open file and opens that
+  /// create nothing through unchanged: they go to it straight.
   FileSystem& system_;
   const DriveMap& drives_;
   std::unique_ptr<Table> table_;

@@ -20,17 +20,17 @@
 namespace bbstime {
 namespace {
 
+FileStatus::Kind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileStatus::Kind::regular;
+  if (S_ISDIR(mode)) return FileStatus::Kind::directory;
+  if (S_ISCHR(mode)) return FileStatus::Kind::characterDevice;
+  if (S_ISLNK(mode)) return FileStatus::Kind::symbolicLink;
+  return FileStatus::Kind::other;
+}
+
 FileStatus fileStatusOf(const struct stat& info) {
   FileStatus status;
-  if (S_ISREG(info.st_mode)) {
-    status.kind = FileStatus::Kind::regular;
-  } else if (S_ISDIR(info.st_mode)) {
-    status.kind = FileStatus::Kind::directory;
-  } else if (S_ISCHR(info.st_mode)) {
-    status.kind = FileStatus::Kind::characterDevice;
-  } else if (S_ISLNK(info.st_mode)) {
-    status.kind = FileStatus::Kind::symbolicLink;
-  }
+  status.kind = kindOf(info.st_mode);
   status.size = static_cast<std::int64_t>(info.st_size);
   status.device = static_cast<std::uint64_t>(info.st_dev);
   status.inode = static_cast<std::uint64_t>(info.st_ino);
@@ -143,13 +143,13 @@ SysResult<FileStatus> PosixFileSystem::fstat(int fd) {
     if (::fstat(fd, &old) != 0) return {{}, errno};
     return {fileStatusOf(old), 0};
   }
-  struct stat asStat;  // NOLINT(cppcoreguidelines-pro-type-member-init): only these are read
-  asStat.st_mode = info.stx_mode;
-  asStat.st_size = static_cast<off_t>(info.stx_size);
-  asStat.st_ino = static_cast<ino_t>(info.stx_ino);
-  asStat.st_dev = makedev(info.stx_dev_major, info.stx_dev_minor);
-  asStat.st_blocks = static_cast<blkcnt_t>(info.stx_blocks);
-  return {fileStatusOf(asStat), 0};
+  FileStatus status;
+  status.kind = kindOf(info.stx_mode);
+  status.size = static_cast<std::int64_t>(info.stx_size);
+  status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  status.inode = info.stx_ino;
+  status.allocated = static_cast<std::int64_t>(info.stx_blocks) * 512;  // counts 512s
+  return {status, 0};
 }
 
 namespace {
