@@ -71,8 +71,8 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
   endWithProblemScreen(console, services.files, services.serviceStatus);
 }
 
-/// The first pass's stamping, whatever the schedule, and the end.
-[[noreturn]] void stampOnce(ProgramState& state, Services& services) {
+/// The first pass's stamping, whatever the schedule; the program ends after it.
+void stampOnce(ProgramState& state, Services& services) {
   const ClockReading reading = services.clock.now();
   FormattedTime now = formatTimeText(reading, state.settings.timeFormat);
   state.timeText = std::move(now.timeText);
@@ -80,7 +80,6 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
   const std::size_t copies = stampAndShow(state.timeText, state.settings, state.templates,
                                           state.lastStamped, services.console, services.files);
   reportStamping(services, state, copies, reading);
-  endProgram(exitStatus::normal);
 }
 
 /// The report on the screen, the log line, and the plain report line where no screen
@@ -185,7 +184,8 @@ int runProgram(Services& services, RunMode mode) {
         startRun(state, services, mode);
         if (services.stampTrace != nullptr) services.stampTrace->startUpEnded();
         statusOf(services).ready();
-        if (mode == RunMode::once) stampOnce(state, services);
+        // A body that returns takes the normal end too, with nothing to unwind.
+        if (mode == RunMode::once) return stampOnce(state, services);
         runClockLoop(state, services);
       },
       [&](const RaisedError& raised) { reportError(services, raised); });
