@@ -13,13 +13,21 @@ namespace {
 /// Once the blocks are allocated, overwriting them cannot find the disk full: asked again
 /// for a copy that is another file than the one reserved last (deleted and made anew) or
 /// that lost blocks (made sparse). Where every rewrite takes new blocks, the free space
-/// must hold the whole copy each time.
+/// must hold the whole copy each time. `inPlaceDevice` is a file system met in this pass
+/// on which no file shares blocks: its other copies need not ask.
 void reserveCopy(FileService& files, Template& item, const FileIdentity& copy,
-                 const FileStatus& status, std::int64_t length) {
+                 const FileStatus& status, std::int64_t length,
+                 std::optional<std::uint64_t>& inPlaceDevice) {
   if (copy != item.reservedCopy || status.allocated < length) {
     files.reserveBlocks(primaryNumber, length);
     item.reservedCopy = copy;
-    item.copyCopiesOnWrite = files.requireRewriteSpace(primaryNumber, length);
+    if (inPlaceDevice == copy.device) {
+      item.copyCopiesOnWrite = false;
+      return;
+    }
+    const RewriteSpace space = files.requireRewriteSpace(primaryNumber, length);
+    item.copyCopiesOnWrite = space.copiesOnWrite;
+    if (space.sameForItsFileSystem) inPlaceDevice = copy.device;
   } else if (item.copyCopiesOnWrite) {
     files.requireRewriteSpace(primaryNumber, length);
   }
@@ -34,6 +42,7 @@ std::size_t stampAll(const ByteString& timeText, const Settings& settings, Templ
   // A write that would pass the file-size limit is refused before it starts, not half done.
   const std::optional<std::int64_t> sizeLimit = files.fileSizeLimit();
   std::optional<TemplateFiles> templateFiles;  // made when a copy is first met
+  std::optional<std::uint64_t> inPlaceDevice;
   for (Template& item : templates) {
     fillSlots(item, timeText);
     if (!item.copyPath) item.copyPath.emplace(stampedPath(settings.outputPrefix, item));
@@ -48,7 +57,7 @@ std::size_t stampAll(const ByteString& timeText, const Settings& settings, Templ
       templateFiles->refuse(item.copyPath->given(), status);
     }
     files.requireWithinLimit(primaryNumber, length, sizeLimit);
-    if (copy.known) reserveCopy(files, item, copy, status, length);
+    if (copy.known) reserveCopy(files, item, copy, status, length, inPlaceDevice);
     files.writeFromStart(primaryNumber, item.content);
     files.closeFile(primaryNumber);
   }

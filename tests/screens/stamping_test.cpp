@@ -30,6 +30,16 @@ namespace {
 const ByteString pm = "02:35 PM";
 const ByteString later = "14:40   ";
 
+/// What the real file system under `path` says of sharing blocks.
+bool noFileSharesUnder(const std::string& path) {
+  PosixFileSystem system;
+  const auto opened = system.open(path, OpenAccess::readOnly, false, FinalLink::follow);
+  if (!opened.ok()) return false;
+  const auto space = system.space(opened.value);
+  system.close(opened.value);
+  return space.ok() && space.value.noFileShares;
+}
+
 class StampingTest : public ScreenFilesTest {
  protected:
   /// Loads the listed templates as start-up does.
@@ -201,12 +211,14 @@ TEST_F(StampingTest, WritesTheCopiesOneAfterTheOtherAfterDrawingTheLine) {
   fileSystem.log.clear();
   stamp(pm, settings, set);
   // One positioned write per copy, after a look at what was opened; the blocks are
-  // reserved at the first write of each copy's file.
-  EXPECT_EQ(fileSystem.log,
-            (std::vector<std::string>{"open OUT/A.SCR", "length OUT/A.SCR", "reserve OUT/A.SCR",
-                                      "space OUT/A.SCR", "write OUT/A.SCR", "close OUT/A.SCR",
-                                      "open OUT/B.SCR", "length OUT/B.SCR", "reserve OUT/B.SCR",
-                                      "space OUT/B.SCR", "write OUT/B.SCR", "close OUT/B.SCR"}));
+  // reserved at the first write of each copy's file. Its file system is asked for each,
+  // unless the first answer said that no file on it shares blocks (ext4, tmpfs).
+  std::vector<std::string> first = {"open OUT/A.SCR",  "length OUT/A.SCR", "reserve OUT/A.SCR",
+                                    "space OUT/A.SCR", "write OUT/A.SCR",  "close OUT/A.SCR",
+                                    "open OUT/B.SCR",  "length OUT/B.SCR", "reserve OUT/B.SCR"};
+  if (!noFileSharesUnder("OUT/A.SCR")) first.emplace_back("space OUT/B.SCR");
+  first.insert(first.end(), {"write OUT/B.SCR", "close OUT/B.SCR"});
+  EXPECT_EQ(fileSystem.log, first);
   const int writes = fileSystem.calls(SysCall::write);
   fileSystem.log.clear();
   stamp(later, settings, set);

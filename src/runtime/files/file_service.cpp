@@ -513,19 +513,19 @@ void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLo
   }
 }
 
-bool FileService::requireRewriteSpace(FileNumber number, std::int64_t length,
-                                      SourceLocation where) {
+RewriteSpace FileService::requireRewriteSpace(FileNumber number, std::int64_t length,
+                                              SourceLocation where) {
   OpenFile& file = binaryFile(number, where);
   auto space = system_.space(file.handle);
   while (space.error == EINTR) space = system_.space(file.handle);
-  if (space.error == ENOSYS || space.error == EOPNOTSUPP) return false;
+  if (space.error == ENOSYS || space.error == EOPNOTSUPP) return {};
   if (!space.ok()) raiseWriteError(file, space.error, where);
-  if (!space.value.copiesOnWrite) return false;
+  if (!space.value.copiesOnWrite) return {false, space.value.noFileShares};
   if (space.value.freeBytes < length) {
     raiseOn(error::diskFull, file.path,
             "too little free space to rewrite it on a file system that copies on write", where);
   }
-  return true;
+  return {true, false};
 }
 
 FileStatus FileService::fileStatus(FileNumber number, SourceLocation where) {

@@ -25,6 +25,15 @@ using FileNumber = std::int16_t;
 
 enum class FileMode { Binary, Input };
 
+/// What a rewrite of an open file takes, as requireRewriteSpace found it.
+struct RewriteSpace {
+  /// Each rewrite takes new blocks, so the free space was compared with it.
+  bool copiesOnWrite = false;
+  /// Every file of its file system overwrites its own blocks (the file system's type
+  /// says so), so asking again for another of them would tell nothing new.
+  bool sameForItsFileSystem = false;
+};
+
 class FileService {
  public:
   /// Drive letters lead where `drives` says; both must outlive the service.
@@ -78,9 +87,9 @@ class FileService {
                      SourceLocation where = SourceLocation::current());
   /// Where the whole of a rewrite of `length` bytes needs new blocks (a file system that
   /// copies on write), raises 61 when fewer bytes are free, with nothing written; the
-  /// answer is whether it does. Where the system cannot tell, it does not.
-  bool requireRewriteSpace(FileNumber number, std::int64_t length,
-                           SourceLocation where = SourceLocation::current());
+  /// answer says whether it does. Where the system cannot tell, it does not.
+  RewriteSpace requireRewriteSpace(FileNumber number, std::int64_t length,
+                                   SourceLocation where = SourceLocation::current());
   /// The length in bytes; the position is left where it was.
   std::int64_t fileLength(FileNumber number, SourceLocation where = SourceLocation::current());
   /// What the system says of the open file (fstat): its kind, length, identity and blocks.

@@ -46,6 +46,9 @@ struct FileSpace {
   bool copiesOnWrite = false;
   /// Bytes this process may still take.
   std::int64_t freeBytes = 0;
+  /// No file of this file system can share its blocks (its type says so): every other
+  /// file there overwrites its own blocks too.
+  bool noFileShares = false;
 };
 
 /// Whether an open may follow a symbolic link that is the path's last component.

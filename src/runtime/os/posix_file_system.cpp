@@ -190,9 +190,9 @@ SysResult<FileSpace> PosixFileSystem::space(int fd) {
       0xEF53,      // ext2, ext3, ext4
       0x01021994,  // tmpfs
   };
-  space.copiesOnWrite =
-      std::ranges::find(copyOnWrite, info.f_type) != copyOnWrite.end() ||
-      (std::ranges::find(neverShared, info.f_type) == neverShared.end() && sharesExtents(fd));
+  space.noFileShares = std::ranges::find(neverShared, info.f_type) != neverShared.end();
+  space.copiesOnWrite = std::ranges::find(copyOnWrite, info.f_type) != copyOnWrite.end() ||
+                        (!space.noFileShares && sharesExtents(fd));
   // Root may take the blocks kept back for it.
   const auto blocks = root_ ? info.f_bfree : info.f_bavail;
   space.freeBytes = static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(info.f_bsize);
