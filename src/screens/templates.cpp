@@ -49,16 +49,17 @@ TemplateFiles::TemplateFiles(const TemplateSet& templates) {
   for (const Template& item : templates) {
     if (item.file.known) entries_.push_back({item.file.device, item.file.inode, &item});
   }
-  std::ranges::stable_sort(entries_, [](const Entry& a, const Entry& b) {
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
     return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
   });
 }
 
 const Template* TemplateFiles::find(const FileIdentity& copy) const {
   if (!copy.known) return nullptr;
-  const auto found = std::ranges::lower_bound(
-      entries_, std::tie(copy.device, copy.inode), {},
-      [](const Entry& entry) { return std::tie(entry.device, entry.inode); });
+  const auto found = std::lower_bound(
+      entries_.begin(), entries_.end(), copy, [](const Entry& entry, const FileIdentity& key) {
+        return std::tie(entry.device, entry.inode) < std::tie(key.device, key.inode);
+      });
   if (found == entries_.end() || found->device != copy.device || found->inode != copy.inode) {
     return nullptr;
   }

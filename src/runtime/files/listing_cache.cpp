@@ -42,8 +42,13 @@ std::span<const std::uint32_t> SortedListing::namesIgnoringCase(const std::strin
   }
   bool ignored = false;
   const std::string upper = upperCased(name, ignored);
-  const auto [from, to] = std::ranges::equal_range(
-      byUpperCase, upper, {}, [&](std::uint32_t i) -> const std::string& { return upperNames[i]; });
+  struct ByUpperName {
+    const std::vector<std::string>& upperNames;
+    bool operator()(std::uint32_t a, const std::string& b) const { return upperNames[a] < b; }
+    bool operator()(const std::string& a, std::uint32_t b) const { return a < upperNames[b]; }
+  };
+  const auto [from, to] =
+      std::equal_range(byUpperCase.begin(), byUpperCase.end(), upper, ByUpperName{upperNames});
   return {from, to};
 }
 
