@@ -56,7 +56,7 @@ std::size_t stampAll(const ByteString& timeText, const Settings& settings, Templ
       if (!templateFiles) allocateOrRaise([&] { templateFiles.emplace(templates); });
       templateFiles->refuse(item.copyPath->given(), status);
     }
-    files.requireWithinLimit(primaryNumber, length, sizeLimit);
+    if (sizeLimit) files.requireWithinLimit(primaryNumber, length, sizeLimit);
     if (copy.known) reserveCopy(files, item, copy, status, length, inPlaceDevice);
     files.writeFromStart(primaryNumber, item.content);
     files.closeFile(primaryNumber);
