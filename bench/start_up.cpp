@@ -4,14 +4,18 @@
 // opened, written with pwrite and closed). Both run on the same boards in turns: real
 // files in temporary directories, 1 and 100 templates of 32000 bytes with 20
 // placeholders, copies of the same length. Each figure is a median over the turns, each
-// ratio the median of the per-turn ratios.
+// ratio the median of the per-turn ratios. The same rows follow against a second floor
+// run in the same turns, bench_reference --same-calls: the plain job making the
+// program's system calls in its order, with its flags and sizes (bench/plain_job.h), so
+// what the program takes over it is its own work in user space, not the kernel's.
 //
 // The start-up runs from the fork to the end of start-up: the program in its clock
 // mode, where its own trace (BBSTIME_STAMP_TRACE) marks the end of start-up before the
 // first pass (an Alt-X waiting on its input then ends it); the reference marks the
 // same moment in the same way. The program's start-up also starts its console and
-// draws the status screen (to /dev/null), which the reference does not; the increment
-// for 99 more templates has no such part. --check is not used: it looks each name up
+// draws the status screen (to /dev/null), which the plain reference does not (the
+// same-calls one makes the console's calls, and draws nothing); the increment for 99
+// more templates has no such part. --check is not used: it looks each name up
 // again and prints a report, so it does more than a start-up. --once runs from the fork
 // to the end of the process, for both.
 //
@@ -149,27 +153,28 @@ struct Binaries {
   std::string reference = REFERENCE_PATH;
 };
 
-/// Per turn, each case as the program and as the reference, which of the two first
-/// alternating from turn to turn.
+/// Per turn, each case as the program, as the plain reference and as the reference making
+/// the program's system calls.
 struct Series {
-  std::vector<double> program, reference;
+  std::vector<double> program, reference, sameCalls;
 };
 
-void runPair(const Binaries& binaries, const Board& board, bool once, bool programFirst,
+/// One turn of a case: the three runs in order or, on the next turn, in reverse, so that
+/// in each pair with the program either goes first every other turn.
+void runTurn(const Binaries& binaries, const Board& board, bool once, bool forwards,
              Series& series) {
-  const std::vector<std::string> program =
-      once ? std::vector<std::string>{binaries.program, "--once"}
-           : std::vector<std::string>{binaries.program};
-  const std::vector<std::string> reference =
-      once ? std::vector<std::string>{binaries.reference, "--once"}
-           : std::vector<std::string>{binaries.reference};
+  const auto command = [once](std::vector<std::string> words) {
+    if (once) words.emplace_back("--once");
+    return words;
+  };
   const Until until = once ? Until::exit : Until::startUpMark;
-  for (int half = 0; half < 2; ++half) {
-    if ((half == 0) == programFirst) {
-      series.program.push_back(timeRun(program, board.path(), until));
-    } else {
-      series.reference.push_back(timeRun(reference, board.path(), until));
-    }
+  const std::vector<std::string> commands[3] = {command({binaries.program}),
+                                                command({binaries.reference}),
+                                                command({binaries.reference, "--same-calls"})};
+  std::vector<double>* results[3] = {&series.program, &series.reference, &series.sameCalls};
+  for (int i = 0; i < 3; ++i) {
+    const int which = forwards ? i : 2 - i;
+    results[which]->push_back(timeRun(commands[which], board.path(), until));
   }
 }
 
@@ -179,30 +184,39 @@ std::vector<double> ratios(const std::vector<double>& over, const std::vector<do
   return result;
 }
 
-/// Per turn, the program's increment from the small board to the big one over the
-/// reference's.
-std::vector<double> incrementRatios(const Series& small, const Series& big) {
+std::vector<double> differences(const std::vector<double>& big, const std::vector<double>& small) {
   std::vector<double> result;
-  for (std::size_t i = 0; i < small.program.size(); ++i) {
-    result.push_back((big.program[i] - small.program[i]) / (big.reference[i] - small.reference[i]));
-  }
+  for (std::size_t i = 0; i < big.size(); ++i) result.push_back(big[i] - small[i]);
   return result;
 }
 
-void printCase(const char* what, const Series& series, const char* goal) {
-  std::printf("  %-26s %8.3f ms  reference %8.3f ms  ratio %6.3f%s\n", what,
-              1e3 * median(series.program), 1e3 * median(series.reference),
-              median(ratios(series.program, series.reference)), goal);
+void printCase(const char* what, const std::vector<double>& program,
+               const std::vector<double>& floor, const char* goal) {
+  std::printf("  %-26s %8.3f ms  reference %8.3f ms  ratio %6.3f%s\n", what, 1e3 * median(program),
+              1e3 * median(floor), median(ratios(program, floor)), goal);
 }
 
-void printIncrement(const char* what, const Series& small, const Series& big, const char* goal) {
-  std::vector<double> program, reference;
-  for (std::size_t i = 0; i < small.program.size(); ++i) {
-    program.push_back(big.program[i] - small.program[i]);
-    reference.push_back(big.reference[i] - small.reference[i]);
-  }
-  std::printf("  %-26s %8.3f ms  reference %8.3f ms  ratio %6.3f%s\n", what, 1e3 * median(program),
-              1e3 * median(reference), median(incrementRatios(small, big)), goal);
+/// Per turn, the program's increment from the small board to the big one over the floor's.
+void printIncrement(const char* what, const std::vector<double>& programSmall,
+                    const std::vector<double>& programBig, const std::vector<double>& floorSmall,
+                    const std::vector<double>& floorBig, const char* goal) {
+  printCase(what, differences(programBig, programSmall), differences(floorBig, floorSmall), goal);
+}
+
+/// The six rows against one floor: the series' reference or its same-calls reference.
+void printRows(const Series& startOne, const Series& startHundred, const Series& onceOne,
+               const Series& onceHundred, std::vector<double> Series::*floor, bool goals) {
+  const auto goal = [goals](const char* text) { return goals ? text : ""; };
+  printCase("start-up, 1 template", startOne.program, startOne.*floor, "");
+  printCase("start-up, 100 templates", startHundred.program, startHundred.*floor,
+            goal("   (goal at most 1.2)"));
+  printIncrement("start-up, 99 more", startOne.program, startHundred.program, startOne.*floor,
+                 startHundred.*floor, goal("   (goal at most 1.15)"));
+  printCase("--once, 1 template", onceOne.program, onceOne.*floor, "");
+  printCase("--once, 100 templates", onceHundred.program, onceHundred.*floor,
+            goal("   (goal at most 1.2)"));
+  printIncrement("--once, 99 more", onceOne.program, onceHundred.program, onceOne.*floor,
+                 onceHundred.*floor, "");
 }
 
 void benchAgainstReference(const Binaries& binaries, int turns) {
@@ -212,25 +226,24 @@ void benchAgainstReference(const Binaries& binaries, int turns) {
   {
     Series warmUp;
     for (const Board* board : {&one, &hundred}) {
-      runPair(binaries, *board, false, true, warmUp);
-      runPair(binaries, *board, true, true, warmUp);
+      runTurn(binaries, *board, false, true, warmUp);
+      runTurn(binaries, *board, true, true, warmUp);
     }
   }
   for (int turn = 0; turn < turns; ++turn) {
-    const bool programFirst = turn % 2 == 0;
-    runPair(binaries, one, false, programFirst, startOne);
-    runPair(binaries, hundred, false, programFirst, startHundred);
-    runPair(binaries, one, true, programFirst, onceOne);
-    runPair(binaries, hundred, true, programFirst, onceHundred);
+    const bool forwards = turn % 2 == 0;
+    runTurn(binaries, one, false, forwards, startOne);
+    runTurn(binaries, hundred, false, forwards, startHundred);
+    runTurn(binaries, one, true, forwards, onceOne);
+    runTurn(binaries, hundred, true, forwards, onceHundred);
   }
   std::printf("against the plain reference, %d turns (%s, libstdc++ %s):\n", turns,
               binaries.program.c_str(), binaries.linking);
-  printCase("start-up, 1 template", startOne, "");
-  printCase("start-up, 100 templates", startHundred, "   (goal at most 1.2)");
-  printIncrement("start-up, 99 more", startOne, startHundred, "   (goal at most 1.15)");
-  printCase("--once, 1 template", onceOne, "");
-  printCase("--once, 100 templates", onceHundred, "   (goal at most 1.2)");
-  printIncrement("--once, 99 more", onceOne, onceHundred, "");
+  printRows(startOne, startHundred, onceOne, onceHundred, &Series::reference, true);
+  std::printf(
+      "against the plain job making the program's system calls (--same-calls), the "
+      "same turns:\n");
+  printRows(startOne, startHundred, onceOne, onceHundred, &Series::sameCalls, false);
 }
 
 /// The fixed part: each command from the fork to its end, in turns, against the
