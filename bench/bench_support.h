@@ -1,5 +1,6 @@
 /// What the benchmarks share: the screens they stamp, their names, writing them to disk,
-/// and the median of a series of timings. Plain C++ only, so any benchmark can include it.
+/// the order of three sides in turns, and the median of a series of timings. Plain C++ only, so any
+/// benchmark can include it.
 #pragma once
 
 #include <algorithm>
@@ -37,6 +38,14 @@ inline void writeFile(const std::filesystem::path& path, const std::string& cont
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+/// Which of three sides runs at `position` (0-2) of turn `turn`: the six orders in a
+/// cycle, so that over it each side runs after each other as often and never after itself.
+inline int sideOfTurn(int turn, int position) {
+  static constexpr int orders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
+                                       {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+  return orders[turn % 6][position];
 }
 
 /// The median of `values`; 0 for none.

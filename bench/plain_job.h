@@ -282,7 +282,7 @@ static inline int plain_stamp_all(struct plain_board* board, const char* time_te
     close(fd);
     if (written != item->length) return plain_fail("cannot write", item->copy);
   }
-  board->reserved = board->same_calls;
+  if (board->same_calls) board->reserved = 1;
   return 0;
 }
 

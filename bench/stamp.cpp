@@ -1,9 +1,12 @@
 // What one update of 100 full-size screens costs against the floor of the job: the plain
 // loop of bench/plain_job.h, which puts the time into each template's slots and writes
-// each copy with one open, pwrite and close by its relative path. Both run in turns in
-// this one process, and the median of the per-turn ratios is printed, with the
+// each copy with one open, pwrite and close by its relative path; and a second floor, the
+// same loop making the program's calls of a warm update (bench/plain_job.h, same_calls:
+// its open flags, one statx per copy, one getrlimit per update). All run in turns in
+// this one process, and the medians of the per-turn ratios are printed, with the
 // allocations of one update and the peak resident memory before and after many updates,
-// and, where valgrind is found, the user-space instructions per copy of each side.
+// and, where valgrind is found, the user-space instructions per copy of the update and
+// of the plain loop.
 // Then the program's start-up on 100 screens against its start-up on one: the real binary,
 // from the fork to the end of its start-up (the program's own trace, BBSTIME_STAMP_TRACE),
 // before the first pass stamps anything; an Alt-X waiting on its input then ends it.
@@ -129,7 +132,8 @@ long peakResidentKb() {
 }
 
 /// The floor, the reference's own loop (bench/plain_job.h): the time into each slot, then
-/// one open, pwrite and close per copy, by the relative path TIME.INI gives.
+/// one open, pwrite and close per copy, by the relative path TIME.INI gives. A board
+/// with same_calls makes the program's calls: its open flags, a statx per copy, a getrlimit.
 void writePlain(plain_board& board, const ByteString& time) {
   if (plain_stamp_all(&board, time.c_str()) != 0) throw std::runtime_error("plain update failed");
 }
@@ -143,11 +147,16 @@ struct StampingBoard {
 
   StampingBoard() : workspace(templateCount), entered(workspace.path), files(fileSystem, drives) {
     console.startConsole();
-    // The plain loop's state, read by its own start-up from the board.
+    // The plain loops' states, each read by its own start-up from the board. The second
+    // floor has bytes of its own, so that neither floor finds the other's in the cache.
     if (plain_start_up(&plain) != 0) throw std::runtime_error("plain start-up failed");
+    sameCalls.same_calls = 1;
+    sameCalls.as_root = ::geteuid() == 0 ? 1 : 0;
+    if (plain_start_up(&sameCalls) != 0) throw std::runtime_error("plain start-up failed");
   }
   ~StampingBoard() {
     plain_free(&plain);
+    plain_free(&sameCalls);
     std::filesystem::current_path(workspace.path.parent_path());
   }
   StampingBoard(const StampingBoard&) = delete;
@@ -167,6 +176,7 @@ struct StampingBoard {
   Console console{view, keys};
   ByteString lastStamped;
   plain_board plain{};
+  plain_board sameCalls{};
 };
 
 void benchStamping(int repetitions) {
@@ -176,29 +186,33 @@ void benchStamping(int repetitions) {
   // ones that follow, as on a running board.
   board.stamp(times[0]);
   writePlain(board.plain, times[1]);
+  writePlain(board.sameCalls, times[0]);
   const long peakBefore = peakResidentKb();
   const long allocationsBefore = allocations.load();
   board.stamp(times[1]);
   const long perUpdate = allocations.load() - allocationsBefore;
 
-  std::vector<double> stampSeconds, plainSeconds, ratios;
+  std::vector<double> stampSeconds, plainSeconds, statxSeconds, ratios, statxRatios;
   for (int r = 0; r < repetitions; ++r) {
     const ByteString& time = times[r % 2];
-    double stampTime = 0, plainTime = 0;
-    // Which goes first alternates, so that neither always finds the other's dirty pages.
-    for (int half = 0; half < 2; ++half) {
+    double seconds[3] = {};
+    // In each of the six orders in turn, so that no side always finds another's dirty
+    // pages.
+    for (int i = 0; i < 3; ++i) {
+      const int side = bench::sideOfTurn(r, i);
       const auto start = Clock::now();
-      if ((half == 0) == (r % 2 == 0)) {
+      if (side == 0) {
         board.stamp(time);
-        stampTime = secondsSince(start);
       } else {
-        writePlain(board.plain, time);
-        plainTime = secondsSince(start);
+        writePlain(side == 1 ? board.plain : board.sameCalls, time);
       }
+      seconds[side] = secondsSince(start);
     }
-    stampSeconds.push_back(stampTime);
-    plainSeconds.push_back(plainTime);
-    ratios.push_back(stampTime / plainTime);
+    stampSeconds.push_back(seconds[0]);
+    plainSeconds.push_back(seconds[1]);
+    statxSeconds.push_back(seconds[2]);
+    ratios.push_back(seconds[0] / seconds[1]);
+    statxRatios.push_back(seconds[0] / seconds[2]);
   }
   for (int r = 0; r < 1000; ++r) board.stamp(times[r % 2]);
   const long peakAfter = peakResidentKb();
@@ -208,6 +222,9 @@ void benchStamping(int repetitions) {
   std::printf("  one update        median %8.3f ms\n", 1e3 * median(stampSeconds));
   std::printf("  plain loop        median %8.3f ms\n", 1e3 * median(plainSeconds));
   std::printf("  update / plain    median %8.3f   (goal at most 1.1)\n", median(ratios));
+  std::printf("  plain loop + statx median %8.3f ms   (the program's calls of a warm update)\n",
+              1e3 * median(statxSeconds));
+  std::printf("  update / that     median %8.3f\n", median(statxRatios));
   std::printf("  allocations in one update: %ld\n", perUpdate);
   std::printf("  peak RSS before the turns %ld kB, after them and 1000 more updates %ld kB\n",
               peakBefore, peakAfter);

@@ -159,10 +159,9 @@ struct Series {
   std::vector<double> program, reference, sameCalls;
 };
 
-/// One turn of a case: the three runs in order or, on the next turn, in reverse, so that
-/// in each pair with the program either goes first every other turn.
-void runTurn(const Binaries& binaries, const Board& board, bool once, bool forwards,
-             Series& series) {
+/// Turn `turn` of a case: the three runs in that turn's order (bench_support.h), so that
+/// in each pair either goes first as often.
+void runTurn(const Binaries& binaries, const Board& board, bool once, int turn, Series& series) {
   const auto command = [once](std::vector<std::string> words) {
     if (once) words.emplace_back("--once");
     return words;
@@ -173,7 +172,7 @@ void runTurn(const Binaries& binaries, const Board& board, bool once, bool forwa
                                                 command({binaries.reference, "--same-calls"})};
   std::vector<double>* results[3] = {&series.program, &series.reference, &series.sameCalls};
   for (int i = 0; i < 3; ++i) {
-    const int which = forwards ? i : 2 - i;
+    const int which = bbstime::bench::sideOfTurn(turn, i);
     results[which]->push_back(timeRun(commands[which], board.path(), until));
   }
 }
@@ -226,16 +225,15 @@ void benchAgainstReference(const Binaries& binaries, int turns) {
   {
     Series warmUp;
     for (const Board* board : {&one, &hundred}) {
-      runTurn(binaries, *board, false, true, warmUp);
-      runTurn(binaries, *board, true, true, warmUp);
+      runTurn(binaries, *board, false, 0, warmUp);
+      runTurn(binaries, *board, true, 0, warmUp);
     }
   }
   for (int turn = 0; turn < turns; ++turn) {
-    const bool forwards = turn % 2 == 0;
-    runTurn(binaries, one, false, forwards, startOne);
-    runTurn(binaries, hundred, false, forwards, startHundred);
-    runTurn(binaries, one, true, forwards, onceOne);
-    runTurn(binaries, hundred, true, forwards, onceHundred);
+    runTurn(binaries, one, false, turn, startOne);
+    runTurn(binaries, hundred, false, turn, startHundred);
+    runTurn(binaries, one, true, turn, onceOne);
+    runTurn(binaries, hundred, true, turn, onceHundred);
   }
   std::printf("against the plain reference, %d turns (%s, libstdc++ %s):\n", turns,
               binaries.program.c_str(), binaries.linking);
