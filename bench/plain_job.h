@@ -312,12 +312,12 @@ static inline void plain_take_signal(int signal, void (*handler)(int), int flags
 /* The fixed calls of the program's start, up to its reading of TIME.INI: the standard
    streams checked, whether there is a controlling terminal, seven signals asked and
    taken (one left as ignored from the start stays so), the self-pipe, the board folder
-   locked, standard error asked, the memory it needs mapped and let go, the effective
-   user. In the clock mode the console's too: the locale, whether output and input are
-   terminals, the alarm's timer, the window, continue and crash signals.
-   Left out: the dynamic loader's and the C++ run-time's, the heap's brk, the C
-   library's futex, moving a descriptor off 0-2 (none is closed here), raw mode on a
-   terminal (a reference leaves a terminal as it is; the benchmarks give a pipe). */
+   locked, standard error asked, the memory it needs mapped and let go, TZ taken when
+   set, the effective user. In the clock mode the console's too: the locale, whether output and
+   input are terminals, the alarm's timer, the window, continue and crash signals. Left out: the
+   dynamic loader's and the C++ run-time's, the heap's brk, the C library's futex, moving a
+   descriptor off 0-2 (none is closed here), raw mode on a terminal (a reference leaves a terminal
+   as it is; the benchmarks give a pipe). */
 static inline int plain_start_like_program(struct plain_board* board, int clock_mode) {
   for (int fd = 0; fd <= 2; ++fd) fcntl(fd, F_GETFD);
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -326,8 +326,9 @@ static inline int plain_start_like_program(struct plain_board* board, int clock_
   for (int i = 0; i < 7; ++i) {
     struct sigaction before;
     sigaction(signals[i], NULL, &before);
-    if (before.sa_handler != SIG_IGN)
+    if (before.sa_handler != SIG_IGN) {
       plain_take_signal(signals[i], i < 5 ? plain_on_signal : SIG_IGN, 0, 0);
+    }
   }
   if (pipe2(plain_wake_up, O_NONBLOCK | O_CLOEXEC) != 0) return plain_fail("cannot make", "a pipe");
   plain_board_lock = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -352,8 +353,9 @@ static inline int plain_start_like_program(struct plain_board* board, int clock_
   plain_take_signal(SIGWINCH, plain_on_signal, SA_RESTART, 1);
   plain_take_signal(SIGCONT, plain_on_signal, SA_RESTART, 1);
   const int crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 5; ++i) {
     plain_take_signal(crashes[i], plain_on_crash, SA_RESETHAND | SA_NODEFER, 1);
+  }
   return 0;
 }
 
