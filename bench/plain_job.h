@@ -51,7 +51,7 @@ struct plain_template {
   int slot_count;
 };
 
-/* Zeroed before plain_start_up, but for same_calls and, with it, as_root. */
+/* Set same_calls and, with it, as_root before plain_start_up, which clears the rest. */
 struct plain_board {
   int same_calls; /* make the program's system calls, not only the job's */
   int as_root;    /* same calls: copies opened with O_NOFOLLOW, as the program does as root */
@@ -234,6 +234,10 @@ static inline int plain_check_lengths(const struct plain_board* board) {
 
 /* The whole start-up: settings, templates, lengths, and LOGIN.SCR opened and read. */
 static inline int plain_start_up(struct plain_board* board) {
+  const int same_calls = board->same_calls, as_root = board->as_root;
+  memset(board, 0, sizeof *board);
+  board->same_calls = same_calls;
+  board->as_root = as_root;
   if (plain_read_settings(board) != 0 || plain_load_templates(board) != 0 ||
       plain_check_lengths(board) != 0) {
     return -1;
