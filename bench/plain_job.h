@@ -254,7 +254,9 @@ static inline int plain_start_up(struct plain_board* board) {
 
 /* One update: the time (8 bytes) into every slot, each copy written whole from byte 0.
    With the same calls: the file size limit asked once, each copy's status, and at its
-   first write its blocks reserved over its length and its file system asked. */
+   first write its blocks reserved over its length; the first copy's file system asked
+   once, as the program asks one on which no file shares blocks (ext4, tmpfs) and all
+   the copies are on one here. */
 static inline int plain_stamp_all(struct plain_board* board, const char* time_text) {
   char time[PLAIN_TIME_BYTES];
   memcpy(time, time_text, sizeof time);
@@ -277,7 +279,7 @@ static inline int plain_stamp_all(struct plain_board* board, const char* time_te
       struct statfs space;
       /* A file system that cannot reserve is written all the same. */
       (void)fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, (off_t)item->length);
-      if (fstatfs(fd, &space) != 0) {
+      if (i == 0 && fstatfs(fd, &space) != 0) {
         close(fd);
         return plain_fail("cannot ask the file system of", item->copy);
       }
