@@ -299,11 +299,11 @@ struct OnceParts {
   long long beforeMain = 0, startUp = 0, stamping = 0, end = 0;
 };
 
+/// `endCut` is the callgrind option that starts the end: a dump before or after a function.
 std::optional<OnceParts> countOnce(const std::string& binary, const char* stampFunction,
-                                   const char* endFunction, const Board& board) {
+                                   const std::string& endCut, const Board& board) {
   const std::vector<std::string> options = {"--dump-before=main",
-                                            std::string("--dump-before=") + stampFunction,
-                                            std::string("--dump-before=") + endFunction};
+                                            std::string("--dump-before=") + stampFunction, endCut};
   const auto parts = bbstime::bench::countInstructions(options, {binary, "--once"}, board.path());
   if (!parts || parts->size() != options.size() + 1) return std::nullopt;
   OnceParts result;
@@ -321,12 +321,15 @@ void benchInstructions(const Binaries& binaries) {
   }
   const Board one(1);
   const Board hundred(bigBoard);
-  const auto programOne =
-      countOnce(binaries.program, "bbstime::stampAll*", "bbstime::endProgram*", one);
+  // A --once returns from its run once the stamping is reported: the end is what follows.
+  const std::string programEnd = "--dump-after=*reportStamping*";
+  const auto programOne = countOnce(binaries.program, "bbstime::stampAll*", programEnd, one);
   const auto programHundred =
-      countOnce(binaries.program, "bbstime::stampAll*", "bbstime::endProgram*", hundred);
-  const auto referenceOne = countOnce(binaries.reference, "stamp_copies*", "finish*", one);
-  const auto referenceHundred = countOnce(binaries.reference, "stamp_copies*", "finish*", hundred);
+      countOnce(binaries.program, "bbstime::stampAll*", programEnd, hundred);
+  const std::string referenceEnd = "--dump-before=finish*";
+  const auto referenceOne = countOnce(binaries.reference, "stamp_copies*", referenceEnd, one);
+  const auto referenceHundred =
+      countOnce(binaries.reference, "stamp_copies*", referenceEnd, hundred);
   if (!programOne || !programHundred || !referenceOne || !referenceHundred) {
     std::printf("user-space instructions: skipped, a run under callgrind failed\n");
     return;
