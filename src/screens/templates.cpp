@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -13,19 +14,29 @@ namespace bbstime {
 namespace {
 
 std::vector<std::uint32_t> findSlots(const ByteString& content) {
-  const std::string_view text(content);
-  const std::size_t length = placeholderText.size();
+  constexpr std::size_t length = placeholderWidth;
   // Gathered on the stack first, so that a usual screen's slots take one allocation.
   std::array<std::uint32_t, 64> first{};
   std::size_t firstCount = 0;
   std::vector<std::uint32_t> more;
-  for (std::size_t at = text.find(placeholderText); at != std::string_view::npos;
-       at = text.find(placeholderText, at + length)) {
-    if (firstCount < first.size()) {
-      first[firstCount++] = static_cast<std::uint32_t>(at);
-    } else {
-      more.push_back(static_cast<std::uint32_t>(at));
+  // Each search resumes after the last placeholder found, so none overlap.
+  const char* const begin = content.data();
+  const char* const end = begin + content.size();
+  for (const char* at = begin; end - at >= static_cast<std::ptrdiff_t>(length);) {
+    const auto* lead = static_cast<const char*>(
+        std::memchr(at, placeholderBytes[0], static_cast<std::size_t>(end - at) - length + 1));
+    if (lead == nullptr) break;
+    if (std::memcmp(lead, placeholderBytes, length) != 0) {
+      at = lead + 1;
+      continue;
     }
+    const auto slot = static_cast<std::uint32_t>(lead - begin);
+    if (firstCount < first.size()) {
+      first[firstCount++] = slot;
+    } else {
+      more.push_back(slot);
+    }
+    at = lead + length;
   }
   std::vector<std::uint32_t> slots;
   slots.reserve(firstCount + more.size());

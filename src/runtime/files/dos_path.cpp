@@ -125,10 +125,6 @@ ByteString prepareDosPath(const ByteString& path) {
   return prepared;
 }
 
-bool isDosSeparator(char byte) {
-  return byte == '\\' || byte == '/';
-}
-
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

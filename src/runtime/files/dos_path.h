@@ -17,7 +17,9 @@ class FileSystem;
 /// The path with a to z turned into A to Z; every other byte as given, nothing cut.
 ByteString prepareDosPath(const ByteString& path);
 
-bool isDosSeparator(char byte);
+inline bool isDosSeparator(char byte) {
+  return byte == '\\' || byte == '/';
+}
 
 /// ASCII letters compared without regard to case; all other bytes must be equal.
 bool equalIgnoringCase(const std::string& a, const std::string& b);
