@@ -84,11 +84,12 @@ struct Outcome {
 /// The program over the seeded set: 02:35 PM is stamped first, 02:36 PM next, and Alt-X
 /// comes once the second stamping shows (or after many passes, should it never show).
 Outcome run(const std::function<void(FaultyFileSystem&)>& arrange, bool kindsListed,
-            bool copyOnWrite) {
+            const FileSpace& space) {
   MemoryFileSystem memory;
   seed(memory);
-  // Then every update asks the free space as well.
-  if (copyOnWrite) memory.setSpace(FileSpace{true, std::int64_t{1} << 40});
+  // Copying on write, every update asks the free space as well; where no file shares
+  // blocks, a stamping asks it at its first copy only.
+  memory.setSpace(space);
   KindlessListings kindless(memory);
   FaultyFileSystem faulty(kindsListed ? static_cast<FileSystem&>(memory) : kindless);
   arrange(faulty);
@@ -196,9 +197,16 @@ bool followsSchedule(const std::vector<std::string>& written) {
   return false;
 }
 
-void sweep(bool kindsListed, bool copyOnWrite) {
+/// What the file systems of the sweep say of sharing blocks.
+constexpr std::int64_t plentyFree = std::int64_t{1} << 40;
+const FileSpace mayShare{false, plentyFree, false};
+const FileSpace copiesOnWrite{true, plentyFree, false};
+const FileSpace noFileShares{false, plentyFree, true};
+
+void sweep(bool kindsListed, const FileSpace& space, const char* spaceName) {
   SCOPED_TRACE(kindsListed ? "listings tell kinds" : "listings tell no kinds");
-  const Outcome clean = run([](FaultyFileSystem&) {}, kindsListed, copyOnWrite);
+  SCOPED_TRACE(spaceName);
+  const Outcome clean = run([](FaultyFileSystem&) {}, kindsListed, space);
   ASSERT_EQ(clean.status, 0);
   const std::map<std::string, std::string> originals = {
       {"TIME.INI", timeIni}, {"A.SCR", templateA}, {"B.SCR", templateB}, {"C.SCR", ""}};
@@ -227,7 +235,7 @@ void sweep(bool kindsListed, bool copyOnWrite) {
             for (int i = 0; i < k; ++i) writes += clean.calls[i] == SysCall::write ? 1 : 0;
             fs.shortWrite(writes, 7);
           },
-          kindsListed, copyOnWrite);
+          kindsListed, space);
       ++runs;
       SCOPED_TRACE(std::string(fault.name) + " on call " + std::to_string(k) + " (" +
                    callName(call) + ")");
@@ -290,19 +298,22 @@ void sweep(bool kindsListed, bool copyOnWrite) {
       if (!ok) ++failures;
     }
   }
-  std::cout << "fault sweep (" << (kindsListed ? "kinds listed" : "no kinds listed")
-            << (copyOnWrite ? ", copying on write" : "") << "): " << callCount
-            << " calls in the clean run, " << runs << " runs with a fault, " << failures
-            << " failed\n";
+  std::cout << "fault sweep (" << (kindsListed ? "kinds listed" : "no kinds listed") << ", "
+            << spaceName << "): " << callCount << " calls in the clean run, " << runs
+            << " runs with a fault, " << failures << " failed\n";
 }
 
 TEST(FaultSweep, EveryFailingCallEndsCleanlyAndTearsNoCopy) {
-  sweep(true, false);
-  sweep(false, false);
+  sweep(true, mayShare, "blocks may be shared");
+  sweep(false, mayShare, "blocks may be shared");
 }
 
 TEST(FaultSweep, EveryFailingCallEndsCleanlyOnAFileSystemThatCopiesOnWrite) {
-  sweep(true, true);
+  sweep(true, copiesOnWrite, "copying on write");
+}
+
+TEST(FaultSweep, EveryFailingCallEndsCleanlyWhereNoFileSharesBlocks) {
+  sweep(true, noFileShares, "no file shares blocks");
 }
 
 }  // namespace
