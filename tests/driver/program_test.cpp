@@ -25,9 +25,7 @@ using testing::SysCall;
 using testing::TempDir;
 using testing::TestConsole;
 
-ClockReading at(int hour, int minute, int second = 0, int hundredths = 0) {
-  return ClockReading{hour, minute, second, hundredths};
-}
+using testing::at;
 
 /// The program's services on a test console, a scripted clock and the real files.
 struct TestMachine {

@@ -28,9 +28,7 @@ using testing::ScriptedClock;
 using testing::TempDir;
 using testing::TestConsole;
 
-ClockReading at(int hour, int minute, int second = 0) {
-  return ClockReading{hour, minute, second, 0};
-}
+using testing::at;
 
 /// Removes TIME.INI from the disk just before its nth open, as a sysop's editor may
 /// while it saves.

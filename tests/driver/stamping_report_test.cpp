@@ -4,12 +4,12 @@
 
 #include <vector>
 
+#include "support/fakes.h"
+
 namespace bbstime {
 namespace {
 
-ClockReading at(int hour, int minute, int second = 0, int hundredths = 0) {
-  return ClockReading{hour, minute, second, hundredths};
-}
+using testing::at;
 
 TEST(StampingReport, TheShownMinuteAndTheNextOneTheScheduleStamps) {
   struct Case {

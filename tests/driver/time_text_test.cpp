@@ -16,9 +16,7 @@ using testing::numberText;
 using testing::numberValue;
 using testing::rightPart;
 
-ClockReading at(int hour, int minute, int second = 0, int hundredths = 0) {
-  return ClockReading{hour, minute, second, hundredths};
-}
+using testing::at;
 
 TEST(TimeText, EveryHourInBothForms) {
   struct Row {

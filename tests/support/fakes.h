@@ -76,6 +76,11 @@ class ScriptedKeys : public KeySource {
   std::deque<ByteString> keys_;
 };
 
+/// A reading of the local time at that hour, minute, second and hundredth.
+inline ClockReading at(int hour, int minute, int second = 0, int hundredths = 0) {
+  return ClockReading{hour, minute, second, hundredths};
+}
+
 /// Gives the readings of a script, one per call, repeating the last one.
 class ScriptedClock : public Clock {
  public:
