@@ -430,46 +430,6 @@ TEST_F(StampingLimits, RealFileSizeLimitFailsTheCopyWithoutTouchingIt) {
   EXPECT_EQ(dir.read("OUT/BIG.SCR"), oldCopy);
 }
 
-/// A sparse copy on a nearly full file system (a small tmpfs in a mount namespace of a
-/// child process): the room for half the copy is left, so a write begun would tear it.
-TEST_F(StampingLimits, RealFullDiskFailsASparseCopyWithoutTouchingIt) {
-  const ByteString big = spreadPlaceholders(maxTemplateBytes, 20);
-  dir.write("BIG.SCR", big);
-  std::filesystem::create_directory(dir / "SMALL");
-  const Settings bigSettings = settingsFor("SMALL/", {"BIG.SCR"});
-  TemplateSet bigSet = load(bigSettings);
-  constexpr int cannotMount = 200, copyChanged = 201;
-
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("bbstime-test", "SMALL", "tmpfs", 0, "size=64k") != 0) {
-      ::_exit(cannotMount);
-    }
-    const int copy = ::open("SMALL/BIG.SCR", O_CREAT | O_RDWR, 0644);
-    if (copy < 0 || ::ftruncate(copy, maxTemplateBytes) != 0) ::_exit(cannotMount);
-    ::close(copy);
-    // 48 of the 64 KiB taken: 16 KiB left for a copy of 32000 bytes.
-    const int fill = ::open("SMALL/FILL", O_CREAT | O_WRONLY, 0644);
-    const ByteString block(48 * 1024, 'f');
-    if (fill < 0 ||
-        ::write(fill, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
-      ::_exit(cannotMount);
-    }
-    ::close(fill);
-    const int code = raisedCode([&] { stamp(pm, bigSettings, bigSet); });
-    const auto after = dir.read("SMALL/BIG.SCR");
-    ::_exit(after == std::string(maxTemplateBytes, '\0') ? code : copyChanged);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == cannotMount) GTEST_SKIP() << "no small tmpfs can be mounted here";
-  EXPECT_EQ(WEXITSTATUS(status), error::diskFull) << "201: the copy was changed";
-}
-
 /// In a child process with its own mount namespace, and a small tmpfs at SMALL when
 /// `options` are given: what `body` returns, or cannotMount where that cannot be had.
 constexpr int cannotMount = 200;
@@ -486,6 +446,35 @@ int onSmallTmpfs(const char* options, const std::function<int()>& body) {
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+/// A sparse copy on a nearly full file system (a small tmpfs in a mount namespace of a
+/// child process): the room for half the copy is left, so a write begun would tear it.
+TEST_F(StampingLimits, RealFullDiskFailsASparseCopyWithoutTouchingIt) {
+  const ByteString big = spreadPlaceholders(maxTemplateBytes, 20);
+  dir.write("BIG.SCR", big);
+  std::filesystem::create_directory(dir / "SMALL");
+  const Settings bigSettings = settingsFor("SMALL/", {"BIG.SCR"});
+  TemplateSet bigSet = load(bigSettings);
+  constexpr int copyChanged = 201;
+  const int got = onSmallTmpfs("size=64k", [&] {
+    const int copy = ::open("SMALL/BIG.SCR", O_CREAT | O_RDWR, 0644);
+    if (copy < 0 || ::ftruncate(copy, maxTemplateBytes) != 0) return cannotMount;
+    ::close(copy);
+    // 48 of the 64 KiB taken: 16 KiB left for a copy of 32000 bytes.
+    const int fill = ::open("SMALL/FILL", O_CREAT | O_WRONLY, 0644);
+    const ByteString block(48 * 1024, 'f');
+    if (fill < 0 ||
+        ::write(fill, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
+      return cannotMount;
+    }
+    ::close(fill);
+    const int code = raisedCode([&] { stamp(pm, bigSettings, bigSet); });
+    const auto after = dir.read("SMALL/BIG.SCR");
+    return after == std::string(maxTemplateBytes, '\0') ? code : copyChanged;
+  });
+  if (got == cannotMount) GTEST_SKIP() << "no small tmpfs can be mounted here";
+  EXPECT_EQ(got, error::diskFull) << "201: the copy was changed";
 }
 
 TEST_F(StampingLimits, ACopyMadeAnewWhileRunningIsReservedAgain) {
