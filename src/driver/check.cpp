@@ -246,7 +246,12 @@ int runCheck(FileSystem& fileSystem, const DriveMap& drives, ByteString& report,
         finished = true;
       },
       [&](const RaisedError& raised) { failure = raised; });
-  const bool stopped = (!finished && !failure) || !printSet(report, files, set, stop);
+  bool stopped = !finished && !failure;
+  if (!stopped) {
+    // The report looks every name up again: one listing of each folder serves them all.
+    const KeptListings kept(files);
+    stopped = !printSet(report, files, set, stop);
+  }
   int verdict = status;
   if (stopped) {
     report += stoppedLine;

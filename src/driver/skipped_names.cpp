@@ -42,6 +42,8 @@ ByteString skippedWarning(FileService& files, const SkippedName& skipped) {
 
 void warnOfSkippedNames(Diagnostics* log, FileService& files, const Settings& settings) {
   if (log == nullptr || !log->writes()) return;
+  // Each reason walks its name's path again: one listing of each folder serves them all.
+  const KeptListings kept(files);
   for (const SkippedName& skipped : settings.skippedNames) {
     log->warn(skippedWarning(files, skipped));
   }
