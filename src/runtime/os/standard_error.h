@@ -3,10 +3,16 @@
 /// JOURNAL_STREAM names it by device and inode.
 #pragma once
 
+#include <sys/stat.h>
+
 #include "runtime/diagnostics.h"
 #include "runtime/os/fd_sink.h"
 
 namespace bbstime {
+
+/// Whether the open file whose status is `info` is the journal's stream, as
+/// JOURNAL_STREAM names it by device and inode.
+bool isJournalStream(const struct stat& info);
 
 class StandardErrorLog {
  public:

@@ -15,6 +15,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/process.h"
+#include "runtime/os/standard_error.h"
 #include "runtime/os/terminal_keys.h"
 #include "runtime/terminal_flags.h"
 
@@ -74,12 +75,11 @@ bool outputIsTerminal() {
 /// Under a service the rows go to the journal at debug: they repeat every minute, and
 /// each stamping has its own info line, so a journal kept at info or above stays short.
 ByteString lineViewRowPrefix() {
-  const char* stream = std::getenv("JOURNAL_STREAM");
+  // Asked only where the journal could be listening.
+  if (std::getenv("JOURNAL_STREAM") == nullptr) return {};
   struct stat info {};
-  if (stream == nullptr || ::fstat(STDOUT_FILENO, &info) != 0) return {};
-  const bool journal = journalStreamNames(stream, static_cast<std::uint64_t>(info.st_dev),
-                                          static_cast<std::uint64_t>(info.st_ino));
-  return journal ? journalMark(LogPriority::debug) : ByteString();
+  if (::fstat(STDOUT_FILENO, &info) != 0 || !isJournalStream(info)) return {};
+  return journalMark(LogPriority::debug);
 }
 
 void setTermios(const termios& settings) {
