@@ -186,7 +186,7 @@ bool printSet(ByteString& out, FileService& files, const StartUpSet& set, const 
             ", copies at \"", shown(settings.outputPrefix), "\" + name, time format ",
             shown(settings.timeFormat), ", interval ", shown(settings.interval), "\n"});
   for (const SkippedName& skipped : settings.skippedNames) {
-    put(out, {"warning: ", shown(skippedWarning(files, skipped)), "\n"});
+    put(out, {"warning: ", skippedWarning(files, skipped), "\n"});
   }
   if (set.reached == StartUpStep::settingsRead) return true;
   std::vector<Entry> entries;

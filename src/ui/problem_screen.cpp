@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "ui/lines.h"
 #include "ui/palette.h"
 
 namespace bbstime {
@@ -10,13 +11,6 @@ namespace {
 
 constexpr int problemRow = 10;
 constexpr int problemColumn = 20;
-
-/// A line placed by column alone: it lands on the row below the one before.
-void printLine(Console& console, const ByteString& text) {
-  console.moveCursor(std::nullopt, problemColumn);
-  console.printText(text);
-  console.endLine();
-}
 
 void waitForAnyKey(Console& console, ServiceStatus* status) {
   for (;;) {
@@ -45,12 +39,12 @@ void showProblemScreen(Console& console, ServiceStatus* status) {
   console.setColors(yellow);
   console.printText("There Appears To Be A Problem With");
   console.endLine();
-  printLine(console, "One Of Your Screens!  If You Have");
-  printLine(console, "Made Changes Without Saving Them");
-  printLine(console, "To BOTH Directories, That Is The");
-  printLine(console, "Reason You Are Reading This Message!");
+  printBelow(console, problemColumn, "One Of Your Screens!  If You Have");
+  printBelow(console, problemColumn, "Made Changes Without Saving Them");
+  printBelow(console, problemColumn, "To BOTH Directories, That Is The");
+  printBelow(console, problemColumn, "Reason You Are Reading This Message!");
   console.endLine();
-  printLine(console, "Press Any Key To Exit This Program");
+  printBelow(console, problemColumn, "Press Any Key To Exit This Program");
 
   console.flush();
   // A key typed during start-up is still queued, so the first poll may end the wait.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "ui/lines.h"
 #include "ui/palette.h"
 
 namespace bbstime {
@@ -20,13 +21,6 @@ constexpr int stampedTimeRow = 18;
 constexpr int timeColumn = 30;
 constexpr int quitRow = 22;
 constexpr int quitColumn = 32;
-
-/// A line placed by column alone: it lands on the row below the one before.
-void printBelow(Console& console, int column, const ByteString& text) {
-  console.moveCursor(std::nullopt, column);
-  console.printText(text);
-  console.endLine();
-}
 
 }  // namespace
 
