@@ -20,14 +20,15 @@ void reserveCopy(FileService& files, Template& item, const FileIdentity& copy,
                  std::optional<std::uint64_t>& inPlaceDevice) {
   if (copy != item.reservedCopy || status.allocated < length) {
     files.reserveBlocks(primaryNumber, length);
-    item.reservedCopy = copy;
-    if (inPlaceDevice == copy.device) {
-      item.copyCopiesOnWrite = false;
-      return;
+    bool copiesOnWrite = false;
+    if (inPlaceDevice != copy.device) {
+      const RewriteSpace space = files.requireRewriteSpace(primaryNumber, length);
+      copiesOnWrite = space.copiesOnWrite;
+      if (space.sameForItsFileSystem) inPlaceDevice = copy.device;
     }
-    const RewriteSpace space = files.requireRewriteSpace(primaryNumber, length);
-    item.copyCopiesOnWrite = space.copiesOnWrite;
-    if (space.sameForItsFileSystem) inPlaceDevice = copy.device;
+    // Marked only once both passed: a copy refused for want of space is asked again.
+    item.reservedCopy = copy;
+    item.copyCopiesOnWrite = copiesOnWrite;
   } else if (item.copyCopiesOnWrite) {
     files.requireRewriteSpace(primaryNumber, length);
   }

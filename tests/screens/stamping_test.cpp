@@ -405,6 +405,18 @@ TEST_F(StampingLimits, ReservesEachCopyOnceAndAgainAfterAFailedReservation) {
   expectCopies(3);
 }
 
+TEST_F(StampingLimits, ACopyRefusedForWantOfSpaceIsReservedAndAskedAgain) {
+  fileSystem.failNext(SysCall::space, ENOSPC);
+  EXPECT_EQ(raisedCode([&] { stamp(pm, settings, set); }), error::diskFull);
+  files.closeAllFiles();  // as the end of the program does after a failure
+  const int reserved = fileSystem.calls(SysCall::reserve);
+  stamp(later, settings, set);
+  stamp(pm, settings, set);
+  // The refused copy is taken as new again, as the two the failure never reached are.
+  EXPECT_EQ(fileSystem.calls(SysCall::reserve), reserved + 3);
+  expectCopies(3);
+}
+
 /// What a real file-size limit does to a stamping, in a child process so that the limit
 /// does not reach the test run: the child's status is the raised code.
 TEST_F(StampingLimits, RealFileSizeLimitFailsTheCopyWithoutTouchingIt) {
