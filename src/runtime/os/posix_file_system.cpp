@@ -213,14 +213,18 @@ int PosixFileSystem::close(int fd) {
   return errno;
 }
 
-SysResult<std::vector<std::string>> PosixFileSystem::listDirectory(const std::string& path) {
+namespace {
+
+/// Every entry of the folder but . and .., each as `entryOf` makes it of its dirent.
+template <class Entry, class Make>
+SysResult<std::vector<Entry>> readFolder(const std::string& path, Make entryOf) {
   DIR* directory = ::opendir(path.empty() ? "." : path.c_str());
   if (directory == nullptr) return {{}, errno};
-  SysResult<std::vector<std::string>> result;
+  SysResult<std::vector<Entry>> result;
   errno = 0;
   while (const dirent* entry = ::readdir(directory)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      result.value.emplace_back(entry->d_name);
+      result.value.push_back(entryOf(*entry));
     }
     errno = 0;
   }
@@ -229,20 +233,17 @@ SysResult<std::vector<std::string>> PosixFileSystem::listDirectory(const std::st
   return result;
 }
 
+}  // namespace
+
+SysResult<std::vector<std::string>> PosixFileSystem::listDirectory(const std::string& path) {
+  return readFolder<std::string>(path,
+                                 [](const dirent& entry) { return std::string(entry.d_name); });
+}
+
 SysResult<std::vector<ListedEntry>> PosixFileSystem::listEntries(const std::string& path) {
-  DIR* directory = ::opendir(path.empty() ? "." : path.c_str());
-  if (directory == nullptr) return {{}, errno};
-  SysResult<std::vector<ListedEntry>> result;
-  errno = 0;
-  while (const dirent* entry = ::readdir(directory)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      result.value.push_back({entry->d_name, listedKindOf(entry->d_type)});
-    }
-    errno = 0;
-  }
-  result.error = errno;
-  ::closedir(directory);
-  return result;
+  return readFolder<ListedEntry>(path, [](const dirent& entry) {
+    return ListedEntry{entry.d_name, listedKindOf(entry.d_type)};
+  });
 }
 
 SysResult<FileStatus> PosixFileSystem::stat(const std::string& path) {
