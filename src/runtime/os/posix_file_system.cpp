@@ -195,7 +195,9 @@ SysResult<FileSpace> PosixFileSystem::space(int fd) {
                         (!space.noFileShares && sharesExtents(fd));
   // Root may take the blocks kept back for it.
   const auto blocks = root_ ? info.f_bfree : info.f_bavail;
-  space.freeBytes = static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(info.f_bsize);
+  // The counts are in fragments; f_bsize is only the best size to transfer.
+  const auto unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+  space.freeBytes = static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(unit);
   return {space, 0};
 }
 
