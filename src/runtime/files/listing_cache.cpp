@@ -2,26 +2,11 @@
 
 #include <algorithm>
 #include <numeric>
-#include <string_view>
 #include <utility>
 
+#include "runtime/files/dos_path.h"
+
 namespace bbstime {
-
-namespace {
-
-/// `name` with a to z as A to Z; `changed` is set when that moved a byte.
-std::string upperCased(std::string_view name, bool& changed) {
-  std::string upper(name);
-  for (char& byte : upper) {
-    if (byte >= 'a' && byte <= 'z') {
-      byte = static_cast<char>(byte - ('a' - 'A'));
-      changed = true;
-    }
-  }
-  return upper;
-}
-
-}  // namespace
 
 std::span<const std::uint32_t> SortedListing::namesIgnoringCase(const std::string& name) {
   if (byUpperCase.size() != names.size()) {
@@ -29,7 +14,10 @@ std::span<const std::uint32_t> SortedListing::namesIgnoringCase(const std::strin
     upperNames.clear();
     upperNames.reserve(names.size());
     bool changed = false;
-    for (const std::string& each : names) upperNames.push_back(upperCased(each, changed));
+    for (const std::string& each : names) {
+      upperNames.push_back(prepareDosPath(each));
+      changed = changed || upperNames.back() != each;
+    }
     byUpperCase.resize(names.size());
     std::iota(byUpperCase.begin(), byUpperCase.end(), 0U);
     // Stable: the names are in byte order, and equal upper-cased forms keep it. Names
@@ -40,8 +28,7 @@ std::span<const std::uint32_t> SortedListing::namesIgnoringCase(const std::strin
           [&](std::uint32_t a, std::uint32_t b) { return upperNames[a] < upperNames[b]; });
     }
   }
-  bool ignored = false;
-  const std::string upper = upperCased(name, ignored);
+  const std::string upper = prepareDosPath(name);
   struct ByUpperName {
     const std::vector<std::string>& upperNames;
     bool operator()(std::uint32_t a, const std::string& b) const { return upperNames[a] < b; }
