@@ -60,7 +60,8 @@ struct Template {
   std::optional<PreparedPath> copyPath;
 };
 
-/// In the order of templateNames; never changes after start-up.
+/// In the order of templateNames. Only a reload replaces the set; each template keeps
+/// what its stampings learn (the time in its slots, its copy reserved, its copy's path).
 using TemplateSet = std::vector<Template>;
 
 /// outputPrefix followed directly by the template's name.
