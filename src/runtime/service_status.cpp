@@ -4,23 +4,16 @@
 #include <cstdint>
 #include <limits>
 
+#include "runtime/whole_number.h"
+
 namespace bbstime {
 
 namespace {
 
-/// A whole decimal number of digits only, or nullopt (empty, a sign, a blank, an
-/// overflow of 64 bits).
+/// A whole decimal number, or nullopt (none, empty, a sign, a blank, an overflow).
 std::optional<std::uint64_t> decimalNumber(const char* text) {
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  std::uint64_t value = 0;
-  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-  for (const char* digit = text; *digit != '\0'; ++digit) {
-    if (*digit < '0' || *digit > '9') return std::nullopt;
-    const auto next = static_cast<std::uint64_t>(*digit - '0');
-    if (value > (most - next) / 10) return std::nullopt;
-    value = value * 10 + next;
-  }
-  return value;
+  if (text == nullptr) return std::nullopt;
+  return wholeNumber(text);
 }
 
 }  // namespace

@@ -7,20 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <string>
 #include <vector>
+
+#include "runtime/whole_number.h"
 
 namespace bbstime {
 
 namespace {
-
-bool readNumber(std::string_view text, int base, std::uint64_t& number) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  const auto [stop, problem] = std::from_chars(text.data(), end, number, base);
-  return problem == std::errc() && stop == end;
-}
 
 std::vector<std::string_view> fields(std::string_view line) {
   std::vector<std::string_view> found;
@@ -43,13 +37,9 @@ bool namesFile(std::string_view field, std::uint64_t deviceMajor, std::uint64_t 
   if (first == std::string_view::npos) return false;
   const std::size_t second = field.find(':', first + 1);
   if (second == std::string_view::npos) return false;
-  std::uint64_t shownMajor = 0;
-  std::uint64_t shownMinor = 0;
-  std::uint64_t shownInode = 0;
-  return readNumber(field.substr(0, first), 16, shownMajor) &&
-         readNumber(field.substr(first + 1, second - first - 1), 16, shownMinor) &&
-         readNumber(field.substr(second + 1), 10, shownInode) && shownMajor == deviceMajor &&
-         shownMinor == deviceMinor && shownInode == inode;
+  return wholeNumber(field.substr(0, first), 16) == deviceMajor &&
+         wholeNumber(field.substr(first + 1, second - first - 1), 16) == deviceMinor &&
+         wholeNumber(field.substr(second + 1)) == inode;
 }
 
 bool readWhole(const char* path, std::string& text) {
