@@ -1,4 +1,4 @@
-/// One bbstime per board: a run or --once takes the board folder's lock before it reads
+/// One bbstime per board: a run or --once takes the board's lock before it reads
 /// a file, and a second one ends at once with exitStatus::boardInUse.
 #pragma once
 

@@ -65,7 +65,7 @@ inline constexpr int normal = 0;
 inline constexpr int problemScreen = 1;
 inline constexpr int usage = 2;
 inline constexpr int programTooBig = 7;
-/// Another bbstime holds the board folder's lock: this one ends before reading a file.
+/// Another bbstime holds the board's lock: this one ends before reading a file.
 inline constexpr int boardInUse = 3;
 }  // namespace exitStatus
 

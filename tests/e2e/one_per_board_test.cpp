@@ -1,6 +1,8 @@
 // One bbstime per board folder: a clock holds the folder's lock, a second clock or a
-// --once beside it ends at once and touches nothing, and --check tells of the lock.
+// --once beside it ends at once and touches nothing, and --check tells of the lock. In a
+// folder that may be searched but not listed, TIME.INI's lock holds instead.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -102,6 +104,72 @@ TEST_F(OnePerBoard, CheckTakesNoLockAndTellsWhetherOneIsHeld) {
   clock->send("\033x");
   EXPECT_EQ(clock->waitExit().code, 0);
   EXPECT_EQ(boardLine(), "board: no bbstime is stamping it");
+}
+
+TEST(OnePerBoardUnlisted, AFolderThatCannotBeListedStillHoldsOneClock) {
+  namespace fs = std::filesystem;
+  const bool root = geteuid() == 0;
+  if (root && !fs::exists(ProgramForNobody::nobodyPrefix().front())) {
+    GTEST_SKIP() << "no setpriv to run the program as a user the folder's mode binds";
+  }
+  TempDir scratch;
+  // The templates in a folder that may be listed: only the board folder may not.
+  scratch.write("TIME.INI", timeIni("STAMPED\\", "Standard", "One", {"ART\\WELCOME.SCR"}));
+  scratch.write("ART/WELCOME.SCR", welcome);
+  scratch.write("STAMPED/ART/WELCOME.SCR", welcome);
+  scratch.write("LOGIN.SCR", "");
+  std::optional<ProgramForNobody> program;
+  if (root) {
+    program.emplace();
+    for (const auto& entry : fs::recursive_directory_iterator(scratch.path())) {
+      ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chown(scratch.path().c_str(), 65534, 65534), 0);
+  }
+  // The real clock: a preloaded faketime breaks in a program whose user was changed.
+  const auto plain = [&](const std::vector<std::string>& arguments) {
+    Launch l;
+    l.argv = {programPath()};
+    l.argv.insert(l.argv.end(), arguments.begin(), arguments.end());
+    l.workDir = scratch.path();
+    return l;
+  };
+  const auto launch = [&](const std::vector<std::string>& arguments) {
+    return program ? program->asNobody(arguments, scratch.path()) : plain(arguments);
+  };
+  // Write and search, no listing: the board folder cannot be opened.
+  fs::permissions(scratch.path(), fs::perms::owner_write | fs::perms::owner_exec |
+                                      fs::perms::group_write | fs::perms::group_exec |
+                                      fs::perms::others_write | fs::perms::others_exec);
+  struct Reopen {
+    const fs::path& folder;
+    ~Reopen() { fs::permissions(folder, fs::perms::owner_all); }
+  } reopen{scratch.path()};
+
+  PtySession clock(launch({}));
+  ASSERT_TRUE(clock.waitFor([&] {
+    const auto copy = scratch.read("STAMPED/ART/WELCOME.SCR");
+    return copy && copy->find("00:00 XX") == std::string::npos;
+  })) << screenDump(clock);
+
+  PipeSession second(launch({"--once"}));
+  const ExitStatus status = second.waitExit(5s);
+  EXPECT_TRUE(status.exited && status.code == 3) << describe(status) << second.errors();
+  EXPECT_EQ(second.output(), refusal + "\n");
+  if (root) {
+    // Root opens the folder, whose lock nobody holds, and meets the clock at TIME.INI.
+    PipeSession rootOnce(plain({"--once"}));
+    EXPECT_EQ(rootOnce.waitExit(5s).code, 3) << rootOnce.output() << rootOnce.errors();
+  }
+  PipeSession check(launch({"--check"}));
+  EXPECT_EQ(check.waitExit().code, 0) << check.output();
+  const std::vector<std::string> lines = check.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "board: " + refusal + "; a start now would end with status 3");
+
+  EXPECT_TRUE(clock.running());
+  clock.send("\033x");
+  EXPECT_EQ(clock.waitExit().code, 0);
 }
 
 }  // namespace

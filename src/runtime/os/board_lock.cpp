@@ -16,6 +16,8 @@ namespace bbstime {
 
 namespace {
 
+const char* const timeIniName = "TIME.INI";
+
 std::vector<std::string_view> fields(std::string_view line) {
   std::vector<std::string_view> found;
   std::size_t at = 0;
@@ -62,23 +64,38 @@ bool readWhole(const char* path, std::string& text) {
   return ok;
 }
 
+/// TIME.INI as the program reads it, a plain file by its own name (links followed), so
+/// the open never waits on a FIFO nor wakes a device.
+int openTimeIni() {
+  struct stat file {};
+  if (::stat(timeIniName, &file) != 0 || !S_ISREG(file.st_mode)) return -1;
+  return ::open(timeIniName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 }  // namespace
 
 BoardLock::BoardLock() {
-  fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;
+  folder_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  timeIni_ = openTimeIni();
+  heldElsewhere_ = !take(folder_) || !take(timeIni_);
+}
+
+bool BoardLock::take(int& fd) {
+  if (fd < 0) return true;
   int result = 0;
   do {
-    result = ::flock(fd_, LOCK_EX | LOCK_NB);
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return;
-  heldElsewhere_ = errno == EWOULDBLOCK;
-  ::close(fd_);
-  fd_ = -1;
+  if (result == 0) return true;
+  const bool held = errno == EWOULDBLOCK;
+  ::close(fd);
+  fd = -1;
+  return !held;
 }
 
 BoardLock::~BoardLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (folder_ >= 0) ::close(folder_);
+  if (timeIni_ >= 0) ::close(timeIni_);
 }
 
 BoardLockState boardLockState() {
@@ -86,9 +103,12 @@ BoardLockState boardLockState() {
   if (::stat(".", &folder) != 0) return BoardLockState::unknown;
   std::string locks;
   if (!readWhole("/proc/locks", locks)) return BoardLockState::unknown;
-  return locksHoldBoardLock(locks, major(folder.st_dev), minor(folder.st_dev), folder.st_ino)
-             ? BoardLockState::held
-             : BoardLockState::free;
+  const auto holds = [&](const struct stat& file) {
+    return locksHoldBoardLock(locks, major(file.st_dev), minor(file.st_dev), file.st_ino);
+  };
+  struct stat timeIni {};
+  const bool timeIniHeld = ::stat(timeIniName, &timeIni) == 0 && holds(timeIni);
+  return holds(folder) || timeIniHeld ? BoardLockState::held : BoardLockState::free;
 }
 
 bool locksHoldBoardLock(std::string_view locks, std::uint64_t deviceMajor,

@@ -1,7 +1,8 @@
-/// One bbstime per board: an exclusive flock on the board folder (the working
-/// directory), taken without waiting and held while the BoardLock lives. The lock is on
-/// the folder itself, so two paths to one folder meet at one lock and no file is left
-/// behind by a killed process.
+/// One bbstime per board: exclusive flocks on the board folder (the working directory)
+/// and on its TIME.INI, taken without waiting and held while the BoardLock lives. The
+/// folder's lock meets two paths to one folder and leaves no file behind a killed
+/// process; TIME.INI's, which every instance must read, holds where the folder may be
+/// searched but not listed, and so cannot be opened.
 #pragma once
 
 #include <cstdint>
@@ -11,24 +12,28 @@ namespace bbstime {
 
 class BoardLock {
  public:
-  /// Tries the lock at once. Only another holder makes it fail: a folder that cannot
-  /// be opened or locked at all (a file system without flock) leaves the run unlocked.
+  /// Tries both locks at once. Only another holder makes it fail: what cannot be
+  /// opened or locked at all (a file system without flock) is left unlocked.
   BoardLock();
   ~BoardLock();
   BoardLock(const BoardLock&) = delete;
   BoardLock& operator=(const BoardLock&) = delete;
 
-  /// True when another open of the folder holds the lock (another bbstime).
+  /// True when another open of the folder or of TIME.INI holds its lock (another bbstime).
   bool heldElsewhere() const { return heldElsewhere_; }
 
  private:
-  int fd_ = -1;
+  /// Locks what `fd` opened, or closes it; false when another open holds the lock.
+  bool take(int& fd);
+
+  int folder_ = -1;
+  int timeIni_ = -1;
   bool heldElsewhere_ = false;
 };
 
 enum class BoardLockState { free, held, unknown };
 
-/// Whether some process holds the board lock now, told by the kernel's list of locks
+/// Whether some process holds a board lock now, told by the kernel's list of locks
 /// (/proc/locks) without taking it, so a start at the same moment is never refused
 /// because of the look. `unknown` when the folder or the list cannot be read.
 BoardLockState boardLockState();
