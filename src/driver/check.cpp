@@ -12,7 +12,6 @@
 #include "driver/schedule.h"
 #include "driver/skipped_names.h"
 #include "driver/start_up.h"
-#include "driver/time_text.h"
 #include "runtime/diagnostics.h"
 #include "runtime/errors.h"
 #include "runtime/files/dos_path.h"
@@ -79,11 +78,11 @@ std::string counted(long long count, const char* one, const char* many) {
 }
 
 std::string scheduleText(const Settings& settings) {
-  const int minutes = stampingMinutes(settings.interval);
-  std::string text = minutes == 1   ? "every ONE minute"
-                     : minutes == 5 ? "every FIVE minutes"
-                                    : "every ten minutes";
-  text += militaryTime(settings.timeFormat) ? " in the 24-hour form" : " in the 12-hour form";
+  const Schedule schedule = scheduleOf(settings);
+  std::string text = schedule.minutes == 1   ? "every ONE minute"
+                     : schedule.minutes == 5 ? "every FIVE minutes"
+                                             : "every ten minutes";
+  text += schedule.twentyFourHour ? " in the 24-hour form" : " in the 12-hour form";
   return text;
 }
 

@@ -43,9 +43,9 @@ void writeLog(const Services& services, const ByteString& what) {
 
 /// What a stamping leaves outside the screen: the manager's status and the journal's line.
 void reportStamping(const Services& services, const ProgramState& state, std::size_t copies,
-                    const ClockReading& reading) {
-  statusOf(services).status(stampedStatusLine(copies, reading, state.settings.interval));
-  if (services.log != nullptr) services.log->note(stampedLogLine(copies, reading));
+                    const RoundedTime& time) {
+  statusOf(services).status(stampedStatusLine(copies, time, state.schedule));
+  if (services.log != nullptr) services.log->note(stampedLogLine(copies, time));
 }
 
 /// The console, the start-up sequence and the status screen; a length mismatch shows
@@ -53,7 +53,7 @@ void reportStamping(const Services& services, const ProgramState& state, std::si
 void startRun(ProgramState& state, Services& services, RunMode mode) {
   Console& console = services.console;
   console.startConsole();
-  state.firstPass = 1;
+  state.firstPass = true;
   console.clearScreen();
   StartUpSet set;
   runStartUp(
@@ -61,6 +61,7 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
       [&](const StartUpSet& agreed) { drawStatusScreen(console, agreed.settings); }, services.stop);
   state.settings = std::move(set.settings);
   state.templates = std::move(set.templates);
+  state.schedule = scheduleOf(state.settings);
   warnOfSkippedNames(services.log, services.files, state.settings);
   if (!set.mismatch) return;
   const ByteString line = mismatchText(*set.mismatch) + ": nothing stamped";
@@ -73,13 +74,11 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
 
 /// The first pass's stamping, whatever the schedule; the program ends after it.
 void stampOnce(ProgramState& state, Services& services) {
-  const ClockReading reading = services.clock.now();
-  FormattedTime now = formatTimeText(reading, state.settings.timeFormat);
-  state.timeText = std::move(now.timeText);
-  state.minuteText = std::move(now.minuteText);
-  const std::size_t copies = stampAndShow(state.timeText, state.settings, state.templates,
-                                          state.lastStamped, services.console, services.files);
-  reportStamping(services, state, copies, reading);
+  const RoundedTime time = roundedTime(services.clock.now());
+  const std::size_t copies =
+      stampAndShow(timeText(time, state.schedule.twentyFourHour), state.settings, state.templates,
+                   state.lastStamped, services.console, services.files);
+  reportStamping(services, state, copies, time);
 }
 
 /// The report on the screen, the log line, and the plain report line where no screen
@@ -134,17 +133,16 @@ void runClockLoop(ProgramState& state, Services& services) {
     if (stopRequested()) endProgram(exitStatus::normal);
     if (takeReloadRequest()) reloadSet(state, services);
     const ClockReading reading = services.clock.now();
-    FormattedTime now = formatTimeText(reading, state.settings.timeFormat);
-    state.timeText = std::move(now.timeText);
-    state.minuteText = std::move(now.minuteText);
-    state.keyText = console.pollKey();
-    if (quitKeys.ends(state.keyText)) endProgram(exitStatus::normal);
-    drawLiveTime(console, state.timeText);
-    if (scheduleAllows(state) && state.timeText != state.lastStamped) {
-      const std::size_t copies = stampAndShow(state.timeText, state.settings, state.templates,
+    const RoundedTime time = roundedTime(reading);
+    const ByteString shown = timeText(time, state.schedule.twentyFourHour);
+    const ByteString key = console.pollKey();
+    if (quitKeys.ends(key)) endProgram(exitStatus::normal);
+    drawLiveTime(console, shown);
+    if (scheduleAllows(state.schedule, time, state.firstPass) && shown != state.lastStamped) {
+      const std::size_t copies = stampAndShow(shown, state.settings, state.templates,
                                               state.lastStamped, console, services.files);
       if (services.stampTrace != nullptr) services.stampTrace->stamped(reading.systemTime);
-      reportStamping(services, state, copies, reading);
+      reportStamping(services, state, copies, time);
     }
     console.flush();
     status.alive();
@@ -154,7 +152,7 @@ void runClockLoop(ProgramState& state, Services& services) {
     limit.timeout =
         watchdogBoundedTimeout(untilTimeTextCanChange(reading), status.watchdogInterval());
     limit.since = reading.systemTime;
-    if (!state.keyText.empty()) limit.keyHoldOff = keyPassSpacing;
+    if (!key.empty()) limit.keyHoldOff = keyPassSpacing;
     console.waitForEvent(limit);
   }
 }

@@ -2,9 +2,8 @@
 /// the one instance and passes it by reference; nothing else keeps state.
 #pragma once
 
-#include <cstdint>
-
 #include "config/settings.h"
+#include "driver/schedule.h"
 #include "runtime/byte_string.h"
 #include "screens/templates.h"
 
@@ -12,11 +11,11 @@ namespace bbstime {
 
 struct ProgramState {
   Settings settings;
+  /// Decided from `settings` whenever a set is adopted.
+  Schedule schedule;
   TemplateSet templates;
-  std::int16_t firstPass = 0;
-  ByteString timeText;
-  ByteString minuteText;
-  ByteString keyText;
+  /// The next pass stamps whatever the schedule says.
+  bool firstPass = false;
   ByteString lastStamped;
 };
 

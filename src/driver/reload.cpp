@@ -50,8 +50,9 @@ void reloadSet(ProgramState& state, Services& services) {
     if (!refusal) {
       state.settings = std::move(fresh.settings);
       state.templates = std::move(fresh.templates);
+      state.schedule = scheduleOf(state.settings);
       // Stamped at once, as a first pass stamps.
-      state.firstPass = 1;
+      state.firstPass = true;
       state.lastStamped.clear();
       warnOfSkippedNames(services.log, services.files, state.settings);
     } else if (drawn) {

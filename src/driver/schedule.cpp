@@ -1,36 +1,30 @@
 #include "driver/schedule.h"
 
-#include "driver/program_state.h"
-
 namespace bbstime {
 
-namespace {
-
-/// The minute of ":MM"; a digit missing counts as none.
-int minuteOf(const ByteString& minuteText) {
-  int minute = 0;
-  for (std::size_t at = minuteText.size() < 2 ? 0 : minuteText.size() - 2; at < minuteText.size();
-       ++at) {
-    if (minuteText[at] >= '0' && minuteText[at] <= '9') minute = minute * 10 + minuteText[at] - '0';
-  }
-  return minute;
+Schedule scheduleOf(const Settings& settings) {
+  Schedule schedule;
+  if (settings.interval == "ONE") schedule.minutes = 1;
+  if (settings.interval == "FIVE") schedule.minutes = 5;
+  schedule.twentyFourHour = settings.timeFormat == "MILITARY";
+  return schedule;
 }
 
-}  // namespace
-
-int stampingMinutes(const ByteString& interval) {
-  if (interval == "ONE") return 1;
-  return interval == "FIVE" ? 5 : 10;
-}
-
-bool scheduleAllows(ProgramState& state) {
-  const int divisor = stampingMinutes(state.settings.interval);
-  if (divisor == 1) return true;
-  if (state.firstPass != 0) {
-    state.firstPass = 0;
+bool scheduleAllows(const Schedule& schedule, const RoundedTime& time, bool& firstPass) {
+  if (schedule.minutes == 1) return true;
+  if (firstPass) {
+    firstPass = false;
     return true;
   }
-  return minuteOf(state.minuteText) % divisor == 0;
+  return time.minute % schedule.minutes == 0;
+}
+
+RoundedTime nextStampingMinute(const Schedule& schedule, const RoundedTime& time) {
+  constexpr int minutesPerDay = 24 * 60;
+  // The schedule counts minutes within the hour, and 60 is a multiple of every step.
+  const int next =
+      ((time.hour * 60 + time.minute) / schedule.minutes + 1) * schedule.minutes % minutesPerDay;
+  return RoundedTime{next / 60, next % 60, 0};
 }
 
 }  // namespace bbstime

@@ -1,18 +1,24 @@
-/// The update schedule: whether a pass may go on to the change test. "ONE" every
-/// minute, "FIVE" at minutes divisible by five, any other word at those divisible by
-/// ten; the first decided pass always goes on.
+/// The update schedule, decided once from TIME.INI when a set is adopted: the minutes
+/// from one stamping to the next ("ONE" 1, "FIVE" 5, any other word 10) and the form of
+/// the time text ("MILITARY" the 24-hour one, any other word the 12-hour one).
 #pragma once
 
-#include "runtime/byte_string.h"
+#include "config/settings.h"
+#include "driver/time_text.h"
 
 namespace bbstime {
 
-struct ProgramState;
+struct Schedule {
+  int minutes = 10;
+  bool twentyFourHour = false;
+};
 
-/// The minutes from one stamping to the next that `interval` asks for: 1 for "ONE", 5
-/// for "FIVE", 10 for any other word.
-int stampingMinutes(const ByteString& interval);
-/// May clear state.firstPass (never for "ONE"); reads the interval and minuteText.
-bool scheduleAllows(ProgramState& state);
+Schedule scheduleOf(const Settings& settings);
+/// Whether a pass at `time` may go on to the change test: every minute for a
+/// one-minute schedule (`firstPass` untouched), else the first pass (clearing
+/// `firstPass`) and then the minutes divisible by the schedule's.
+bool scheduleAllows(const Schedule& schedule, const RoundedTime& time, bool& firstPass);
+/// The next minute after `time`'s that the schedule stamps.
+RoundedTime nextStampingMinute(const Schedule& schedule, const RoundedTime& time);
 
 }  // namespace bbstime

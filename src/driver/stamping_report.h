@@ -6,20 +6,14 @@
 
 #include <cstddef>
 
+#include "driver/schedule.h"
 #include "runtime/byte_string.h"
-#include "runtime/clock.h"
 
 namespace bbstime {
 
-/// "HH:MM" of the minute the reading shows (rounded as the time text is).
-ByteString shownMinute(const ClockReading& reading);
-/// "HH:MM" of the next minute after the reading's shown one that `interval`'s schedule
-/// stamps.
-ByteString nextStampingMinute(const ClockReading& reading, const ByteString& interval);
 /// "Stamped 100 copies at 14:35; next at 14:40".
-ByteString stampedStatusLine(std::size_t copies, const ClockReading& reading,
-                             const ByteString& interval);
+ByteString stampedStatusLine(std::size_t copies, const RoundedTime& time, const Schedule& schedule);
 /// "stamped 100 copies at 14:35".
-ByteString stampedLogLine(std::size_t copies, const ClockReading& reading);
+ByteString stampedLogLine(std::size_t copies, const RoundedTime& time);
 
 }  // namespace bbstime

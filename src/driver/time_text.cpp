@@ -11,25 +11,31 @@ void appendTwoDigits(ByteString& out, int value) {
 
 }  // namespace
 
-ByteString clockText(const ClockReading& reading) {
-  int hour = reading.hour;
-  int minute = reading.minute;
-  int second = reading.second;
-  if (reading.hundredths >= 50) {
-    if (++second > 59) {
-      second = 0;
-      if (++minute > 59) {
-        minute = 0;
-        if (++hour > 23) hour = 0;
-      }
-    }
-  }
+RoundedTime roundedTime(const ClockReading& reading) {
+  RoundedTime time{reading.hour, reading.minute, reading.second};
+  if (reading.hundredths < 50 || ++time.second < 60) return time;
+  time.second = 0;
+  if (++time.minute < 60) return time;
+  time.minute = 0;
+  time.hour = (time.hour + 1) % 24;
+  return time;
+}
+
+ByteString minuteText(const RoundedTime& time) {
   ByteString text;
-  appendTwoDigits(text, hour);
+  appendTwoDigits(text, time.hour);
   text += ':';
-  appendTwoDigits(text, minute);
+  appendTwoDigits(text, time.minute);
+  return text;
+}
+
+ByteString timeText(const RoundedTime& time, bool twentyFourHour) {
+  if (twentyFourHour) return minuteText(time) + "   ";
+  ByteString text;
+  appendTwoDigits(text, time.hour % 12 == 0 ? 12 : time.hour % 12);
   text += ':';
-  appendTwoDigits(text, second);
+  appendTwoDigits(text, time.minute);
+  text += time.hour < 12 ? " AM" : " PM";
   return text;
 }
 
@@ -41,29 +47,6 @@ std::chrono::nanoseconds untilTimeTextCanChange(const ClockReading& reading) {
   const milliseconds roundingTurn(59'500);
   const milliseconds minute(60'000);
   return (intoMinute < roundingTurn ? roundingTurn : minute) - intoMinute;
-}
-
-bool militaryTime(const ByteString& timeFormat) {
-  return timeFormat == "MILITARY";
-}
-
-FormattedTime formatTimeText(const ClockReading& reading, const ByteString& timeFormat) {
-  const ByteString clock = clockText(reading);
-  FormattedTime result;
-  result.minuteText = clock.substr(2, 3);
-  if (militaryTime(timeFormat)) {
-    result.timeText = clock.substr(0, 5) + "   ";
-    return result;
-  }
-  const int hour = (clock[0] - '0') * 10 + (clock[1] - '0');
-  appendTwoDigits(result.timeText, hour % 12 == 0 ? 12 : hour % 12);
-  result.timeText += result.minuteText;
-  result.timeText += hour < 12 ? " AM" : " PM";
-  return result;
-}
-
-FormattedTime formatTimeText(Clock& clock, const ByteString& timeFormat) {
-  return formatTimeText(clock.now(), timeFormat);
 }
 
 }  // namespace bbstime

@@ -49,7 +49,8 @@ std::vector<ByteString> stampedTimes(const ByteString& interval,
   ProgramState state;
   state.settings.interval = interval;
   state.settings.timeFormat = timeFormat;
-  state.firstPass = 1;
+  state.schedule = scheduleOf(state.settings);
+  state.firstPass = true;
   std::vector<ByteString> stamps;
   ByteString seen;
   const int passes = static_cast<int>(readings.size());
@@ -101,6 +102,7 @@ TEST(ClockLoop, OnlyAltXEndsTheLoopAndEndsItBeforeTheLiveLine) {
   Services& services = machine.services;
   ProgramState state;
   state.settings.interval = "ONE";
+  state.schedule = scheduleOf(state.settings);
   for (const ByteString& key : {ByteString("\0\x15", 2), ByteString("-"), ByteString("x")}) {
     t.keys.push(key);
   }
@@ -116,6 +118,8 @@ TEST(ClockLoop, OnlyAltXEndsTheLoopAndEndsItBeforeTheLiveLine) {
   EXPECT_EQ(t.console.cell(17, 30).attribute, 0x0D);
   EXPECT_EQ(t.text(18, 30, 50), "Screen Time: 02:35 PM");
   EXPECT_EQ(t.keys.waits, 3);
+  // One reading gives every text of its pass.
+  EXPECT_EQ(machine.clock.reads, 4);
 }
 
 TEST(ClockLoop, WaitsUntilTheTextCanChangeAndPacesKeyPasses) {
@@ -124,6 +128,7 @@ TEST(ClockLoop, WaitsUntilTheTextCanChangeAndPacesKeyPasses) {
   Services& services = machine.services;
   ProgramState state;
   state.settings.interval = "ONE";
+  state.schedule = scheduleOf(state.settings);
   std::vector<WaitLimit> waits;
   t.keys.onWait = [&](const WaitLimit& limit) { waits.push_back(limit); };
   t.keys.beforePoll = [&](int poll) {

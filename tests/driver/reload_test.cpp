@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "driver/schedule.h"
 #include "runtime/console/keys.h"
 #include "runtime/errors.h"
 #include "runtime/files/forwarding_file_system.h"
@@ -259,6 +260,7 @@ TEST(ClockLoop, AWatchdogIsPingedEveryPassAndNoWaitPassesHalfItsInterval) {
     };
     ProgramState state;
     state.settings.interval = "ONE";
+    state.schedule = scheduleOf(state.settings);
     EXPECT_THROW(runClockLoop(state, services), ProgramEnd);
     ASSERT_EQ(waits.size(), 2U);
     // 50 s to hh:mm:59.50 from the first reading; a 20 s watchdog cuts it to 10 s.

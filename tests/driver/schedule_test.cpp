@@ -4,8 +4,6 @@
 
 #include <set>
 
-#include "driver/program.h"
-#include "driver/time_text.h"
 #include "support/schedule_reference.h"
 
 namespace bbstime {
@@ -16,20 +14,22 @@ using testing::fiveMinuteMarksText;
 using testing::numberText;
 using testing::tenMinuteMarksText;
 
-ProgramState stateFor(const ByteString& interval, int minute, std::int16_t firstPass = 0) {
-  ProgramState state;
-  state.settings.interval = interval;
-  state.firstPass = firstPass;
-  state.minuteText = formatTimeText(ClockReading{14, minute, 0, 0}, "MILITARY").minuteText;
-  return state;
+Schedule scheduleFor(const ByteString& interval) {
+  Settings settings;
+  settings.interval = interval;
+  return scheduleOf(settings);
+}
+
+RoundedTime minute(int minute) {
+  return roundedTime(ClockReading{14, minute, 0, 0});
 }
 
 std::set<int> minutesThatGoOn(const ByteString& interval) {
   std::set<int> minutes;
-  for (int minute = 0; minute < 60; ++minute) {
-    ProgramState state = stateFor(interval, minute);
-    if (scheduleAllows(state)) minutes.insert(minute);
-    EXPECT_EQ(state.firstPass, 0);
+  for (int m = 0; m < 60; ++m) {
+    bool firstPass = false;
+    if (scheduleAllows(scheduleFor(interval), minute(m), firstPass)) minutes.insert(m);
+    EXPECT_FALSE(firstPass);
   }
   return minutes;
 }
@@ -38,20 +38,20 @@ std::set<int> minutesThatGoOn(const ByteString& interval) {
 // pass and the passes after it: the arithmetic decides as the marks search does.
 TEST(Schedule, TheArithmeticDecidesAsTheMarksSearch) {
   for (const char* interval : {"ONE", "FIVE", "TEN", "", "five", "ONE ", "10"}) {
-    for (const std::int16_t firstPass : {std::int16_t{1}, std::int16_t{0}}) {
-      for (int minute = 0; minute < 60; ++minute) {
+    const Schedule schedule = scheduleFor(interval);
+    for (const bool first : {true, false}) {
+      for (int m = 0; m < 60; ++m) {
         for (int second = 0; second < 60; ++second) {
           for (const int hundredths : {0, 49, 50, 99}) {
-            ProgramState state = stateFor(interval, 0, firstPass);
-            state.minuteText =
-                formatTimeText(ClockReading{9, minute, second, hundredths}, "").minuteText;
-            std::int16_t referenceFlag = firstPass;
+            const RoundedTime time = roundedTime(ClockReading{9, m, second, hundredths});
+            bool firstPass = first;
+            bool referenceFlag = first;
             const bool expected =
-                testing::referenceScheduleAllows(interval, state.minuteText, referenceFlag);
-            ASSERT_EQ(scheduleAllows(state), expected)
-                << '"' << interval << "\" " << minute << ":" << second << "." << hundredths
-                << " first " << firstPass;
-            ASSERT_EQ(state.firstPass, referenceFlag);
+                testing::referenceScheduleAllows(interval, time.minute, referenceFlag);
+            ASSERT_EQ(scheduleAllows(schedule, time, firstPass), expected)
+                << '"' << interval << "\" " << m << ":" << second << "." << hundredths << " first "
+                << first;
+            ASSERT_EQ(firstPass, referenceFlag);
           }
         }
       }
@@ -129,42 +129,59 @@ TEST(Schedule, MinutesThatGoOnByIntervalWord) {
 
 TEST(Schedule, TheFirstDecidedPassGoesOnAndClearsTheFlag) {
   for (const char* interval : {"FIVE", "TEN", ""}) {
-    for (int minute = 0; minute < 60; ++minute) {
-      ProgramState state = stateFor(interval, minute, 1);
-      EXPECT_TRUE(scheduleAllows(state)) << interval << " " << minute;
-      EXPECT_EQ(state.firstPass, 0);
+    for (int m = 0; m < 60; ++m) {
+      bool firstPass = true;
+      EXPECT_TRUE(scheduleAllows(scheduleFor(interval), minute(m), firstPass))
+          << interval << " " << m;
+      EXPECT_FALSE(firstPass);
     }
   }
   // Started at minute 07 with FIVE: on at once, then not again until minute 10.
-  ProgramState state = stateFor("FIVE", 7, 1);
-  EXPECT_TRUE(scheduleAllows(state));
-  EXPECT_FALSE(scheduleAllows(state));
-  state.minuteText = ":09";
-  EXPECT_FALSE(scheduleAllows(state));
-  state.minuteText = ":10";
-  EXPECT_TRUE(scheduleAllows(state));
+  const Schedule five = scheduleFor("FIVE");
+  bool firstPass = true;
+  EXPECT_TRUE(scheduleAllows(five, minute(7), firstPass));
+  EXPECT_FALSE(scheduleAllows(five, minute(7), firstPass));
+  EXPECT_FALSE(scheduleAllows(five, minute(9), firstPass));
+  EXPECT_TRUE(scheduleAllows(five, minute(10), firstPass));
 }
 
 TEST(Schedule, OneNeverTouchesTheFlag) {
-  for (std::int16_t flag : {std::int16_t{0}, std::int16_t{1}}) {
-    ProgramState state = stateFor("ONE", 7, flag);
-    EXPECT_TRUE(scheduleAllows(state));
-    EXPECT_TRUE(scheduleAllows(state));
-    EXPECT_EQ(state.firstPass, flag);
+  for (const bool flag : {false, true}) {
+    bool firstPass = flag;
+    EXPECT_TRUE(scheduleAllows(scheduleFor("ONE"), minute(7), firstPass));
+    EXPECT_TRUE(scheduleAllows(scheduleFor("ONE"), minute(7), firstPass));
+    EXPECT_EQ(firstPass, flag);
   }
 }
 
-TEST(Schedule, MinutesComeFromTheRoundedTimeInBothForms) {
-  for (const char* format : {"MILITARY", ""}) {
-    ProgramState state = stateFor("FIVE", 0);
-    state.minuteText = formatTimeText(ClockReading{14, 35, 0, 0}, format).minuteText;
-    EXPECT_TRUE(scheduleAllows(state)) << format;
-    state.minuteText = formatTimeText(ClockReading{14, 36, 0, 0}, format).minuteText;
-    EXPECT_FALSE(scheduleAllows(state)) << format;
-    state.minuteText = formatTimeText(ClockReading{14, 34, 59, 50}, format).minuteText;
-    EXPECT_TRUE(scheduleAllows(state)) << format;
-    state.minuteText = formatTimeText(ClockReading{14, 34, 59, 49}, format).minuteText;
-    EXPECT_FALSE(scheduleAllows(state)) << format;
+TEST(Schedule, MinutesComeFromTheRoundedTime) {
+  const Schedule five = scheduleFor("FIVE");
+  bool firstPass = false;
+  EXPECT_TRUE(scheduleAllows(five, roundedTime(ClockReading{14, 35, 0, 0}), firstPass));
+  EXPECT_FALSE(scheduleAllows(five, roundedTime(ClockReading{14, 36, 0, 0}), firstPass));
+  EXPECT_TRUE(scheduleAllows(five, roundedTime(ClockReading{14, 34, 59, 50}), firstPass));
+  EXPECT_FALSE(scheduleAllows(five, roundedTime(ClockReading{14, 34, 59, 49}), firstPass));
+}
+
+TEST(Schedule, OnlyTheExactWordsDecide) {
+  struct Case {
+    const char* interval;
+    const char* timeFormat;
+    int minutes;
+    bool twentyFourHour;
+  };
+  const Case cases[] = {
+      {"ONE", "MILITARY", 1, true},   {"FIVE", "", 5, false},     {"TEN", "MILITARY ", 10, false},
+      {"one", "military", 10, false}, {"", "MILITAR", 10, false}, {" FIVE", " MILITARY", 10, false},
+      {"5", "24", 10, false},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    settings.interval = c.interval;
+    settings.timeFormat = c.timeFormat;
+    const Schedule schedule = scheduleOf(settings);
+    EXPECT_EQ(schedule.minutes, c.minutes) << '"' << c.interval << '"';
+    EXPECT_EQ(schedule.twentyFourHour, c.twentyFourHour) << '"' << c.timeFormat << '"';
   }
 }
 

@@ -117,7 +117,8 @@ Day runDay(const ByteString& interval) {
   ProgramState state;
   state.settings.interval = interval;
   state.settings.timeFormat = "STANDARD";
-  state.firstPass = 1;
+  state.schedule = scheduleOf(state.settings);
+  state.firstPass = true;
 
   Day day;
   ByteString seen;

@@ -11,6 +11,12 @@ namespace {
 
 using testing::at;
 
+Schedule scheduleFor(const ByteString& interval) {
+  Settings settings;
+  settings.interval = interval;
+  return scheduleOf(settings);
+}
+
 TEST(StampingReport, TheShownMinuteAndTheNextOneTheScheduleStamps) {
   struct Case {
     ClockReading reading;
@@ -31,17 +37,20 @@ TEST(StampingReport, TheShownMinuteAndTheNextOneTheScheduleStamps) {
       {at(23, 59), "ONE", "23:59", "00:00"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(shownMinute(c.reading), c.shown) << c.shown << " " << c.interval;
-    EXPECT_EQ(nextStampingMinute(c.reading, c.interval), c.next) << c.shown << " " << c.interval;
+    const RoundedTime time = roundedTime(c.reading);
+    EXPECT_EQ(minuteText(time), c.shown) << c.shown << " " << c.interval;
+    EXPECT_EQ(minuteText(nextStampingMinute(scheduleFor(c.interval), time)), c.next)
+        << c.shown << " " << c.interval;
   }
 }
 
 TEST(StampingReport, TheManagersLineAndTheJournalsLine) {
-  EXPECT_EQ(stampedStatusLine(100, at(14, 35, 10), "FIVE"),
+  EXPECT_EQ(stampedStatusLine(100, roundedTime(at(14, 35, 10)), scheduleFor("FIVE")),
             "Stamped 100 copies at 14:35; next at 14:40");
-  EXPECT_EQ(stampedStatusLine(1, at(9, 5), "ONE"), "Stamped 1 copy at 09:05; next at 09:06");
-  EXPECT_EQ(stampedLogLine(100, at(14, 35, 10)), "stamped 100 copies at 14:35");
-  EXPECT_EQ(stampedLogLine(0, at(14, 35, 10)), "stamped 0 copies at 14:35");
+  EXPECT_EQ(stampedStatusLine(1, roundedTime(at(9, 5)), scheduleFor("ONE")),
+            "Stamped 1 copy at 09:05; next at 09:06");
+  EXPECT_EQ(stampedLogLine(100, roundedTime(at(14, 35, 10))), "stamped 100 copies at 14:35");
+  EXPECT_EQ(stampedLogLine(0, roundedTime(at(14, 35, 10))), "stamped 0 copies at 14:35");
 }
 
 }  // namespace
