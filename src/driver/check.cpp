@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "driver/command_line.h"
-#include "driver/one_per_board.h"
 #include "driver/program.h"
 #include "driver/schedule.h"
 #include "driver/skipped_names.h"
@@ -17,7 +16,6 @@
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
-#include "runtime/os/board_lock.h"
 #include "runtime/os/environment_drives.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
@@ -157,20 +155,6 @@ void printLoginVerdict(ByteString& out, bool loginExists, bool probed) {
   }
 }
 
-/// The check takes no lock, so it runs beside the clock it may be checking for.
-std::string boardLockLine(BoardLockState state) {
-  switch (state) {
-    case BoardLockState::held:
-      return "board: " + boardInUseText + "; a start now would end with status " +
-             std::to_string(exitStatus::boardInUse) + "\n";
-    case BoardLockState::free:
-      return "board: no bbstime is stamping it\n";
-    case BoardLockState::unknown:
-      break;
-  }
-  return "board: whether another bbstime is stamping it cannot be told\n";
-}
-
 const char* const stoppedLine = "verdict: none, the check was stopped by a signal\n";
 
 /// What a check found of the start-up set so far: each template with its file and copy,
@@ -268,7 +252,7 @@ int runCheck() {
   PosixFileSystem fileSystem;
   EnvironmentDrives drives;
   StandardErrorLog log;
-  ByteString report = boardLockLine(boardLockState());
+  ByteString report;
   const int verdict =
       runCheck(fileSystem, drives, report, &log.diagnostics(), StopRequest{&stopRequested});
   // Written whole at the end, so a log line of the verdict comes before the report

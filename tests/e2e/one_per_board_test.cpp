@@ -90,20 +90,13 @@ TEST_F(OnePerBoard, ASecondInstanceEndsAtOnceAndTouchesNothing) {
   EXPECT_EQ(scratch.read("STAMPED/WELCOME.SCR"), stamped(welcome, "07:04 PM"));
 }
 
-TEST_F(OnePerBoard, CheckTakesNoLockAndTellsWhetherOneIsHeld) {
-  const auto boardLine = [&] {
-    PipeSession check(beside({"--check"}));
-    EXPECT_EQ(check.waitExit().code, 0) << check.output();
-    const std::vector<std::string> lines = check.lines();
-    return lines.empty() ? std::string() : lines.front();
-  };
-  EXPECT_EQ(boardLine(), "board: no bbstime is stamping it");
+TEST_F(OnePerBoard, CheckTakesNoLockAndRunsBesideTheClock) {
   const std::unique_ptr<PtySession> clock = startClock();
-  EXPECT_EQ(boardLine(), "board: " + refusal + "; a start now would end with status 3");
+  PipeSession check(beside({"--check"}));
+  EXPECT_EQ(check.waitExit().code, 0) << check.output();
   EXPECT_TRUE(clock->running());
   clock->send("\033x");
   EXPECT_EQ(clock->waitExit().code, 0);
-  EXPECT_EQ(boardLine(), "board: no bbstime is stamping it");
 }
 
 TEST(OnePerBoardUnlisted, AFolderThatCannotBeListedStillHoldsOneClock) {
@@ -163,9 +156,6 @@ TEST(OnePerBoardUnlisted, AFolderThatCannotBeListedStillHoldsOneClock) {
   }
   PipeSession check(launch({"--check"}));
   EXPECT_EQ(check.waitExit().code, 0) << check.output();
-  const std::vector<std::string> lines = check.lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "board: " + refusal + "; a start now would end with status 3");
 
   EXPECT_TRUE(clock.running());
   clock.send("\033x");

@@ -5,9 +5,6 @@
 /// searched but not listed, and so cannot be opened.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
 namespace bbstime {
 
 class BoardLock {
@@ -30,17 +27,5 @@ class BoardLock {
   int timeIni_ = -1;
   bool heldElsewhere_ = false;
 };
-
-enum class BoardLockState { free, held, unknown };
-
-/// Whether some process holds a board lock now, told by the kernel's list of locks
-/// (/proc/locks) without taking it, so a start at the same moment is never refused
-/// because of the look. `unknown` when the folder or the list cannot be read.
-BoardLockState boardLockState();
-
-/// Whether `locks`, text in the form of /proc/locks, holds an exclusive flock (not a
-/// waiter) on the inode `inode` of the device `deviceMajor`:`deviceMinor`.
-bool locksHoldBoardLock(std::string_view locks, std::uint64_t deviceMajor,
-                        std::uint64_t deviceMinor, std::uint64_t inode);
 
 }  // namespace bbstime
