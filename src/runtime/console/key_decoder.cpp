@@ -15,8 +15,10 @@ namespace {
 constexpr std::size_t maxSequenceLength = 32;
 
 // xterm's default Alt-X sets the high bit of x instead of sending ESC x: the byte 0xF8,
-// or the character U+00F8 when it encodes its input as UTF-8.
-constexpr unsigned char eightBitAltX = 0xF8;
+// or the character U+00F8 when it encodes its input as UTF-8. Both are Alt-X in every
+// locale, since xterm's need not be ours; the byte alone is no UTF-8.
+constexpr std::string_view eightBitAltX = "\xF8";
+constexpr std::string_view eightBitAltXInUtf8 = "\xC3\xB8";
 
 bool inByteRange(char c, int low, int high) {
   const auto byte = static_cast<unsigned char>(c);
@@ -130,7 +132,6 @@ KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view bytes, bool timedOut) c
       (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
     return itself;
   }
-  if (codePoint == eightBitAltX) return {Kind::key, length, extendedKey(ScanCode::altX)};
   return {Kind::key, length, ByteString(1, static_cast<char>(unicodeToCp437(codePoint)))};
 }
 
@@ -206,10 +207,12 @@ KeyDecoder::Step KeyDecoder::decodeFront(std::int64_t now) const {
   if (first == keyByte::escape) return decodeEscape(bytes, timedOut);
   if (first == '\n' || first == '\r') return {Kind::key, 1, ByteString(1, keyByte::enter)};
   if (first == 0x7F) return {Kind::key, 1, ByteString(1, keyByte::backspace)};
-  if (utf8_ && inByteRange(first, 0x80, 0xFF)) return decodeUtf8(bytes, timedOut);
-  if (static_cast<unsigned char>(first) == eightBitAltX) {
-    return {Kind::key, 1, extendedKey(ScanCode::altX)};
+  for (const std::string_view altX : {eightBitAltX, eightBitAltXInUtf8}) {
+    if (bytes.starts_with(altX)) return {Kind::key, altX.size(), extendedKey(ScanCode::altX)};
   }
+  // U+00F8's first byte alone waits for its second, in every locale.
+  if (bytes == eightBitAltXInUtf8.substr(0, 1) && !timedOut) return needMore();
+  if (utf8_ && inByteRange(first, 0x80, 0xFF)) return decodeUtf8(bytes, timedOut);
   return {Kind::key, 1, ByteString(1, first)};
 }
 

@@ -88,12 +88,24 @@ TEST(KeyDecoder, OtherLocalesTakeHighBytesAsThemselves) {
   EXPECT_EQ(decodeAll("\x1bx\xe9", false), (std::vector<ByteString>{ext(45), key(0xe9)}));
 }
 
-TEST(KeyDecoder, TakesXtermsEightBitAltXAsAltX) {
-  EXPECT_EQ(decodeAll("\xf8", false), (std::vector<ByteString>{ext(45)}));
-  EXPECT_EQ(decodeAll("\xc3\xb8"), (std::vector<ByteString>{ext(45)}));
-  // Either form in the other encoding is some other character.
-  EXPECT_EQ(decodeAll("\xf8"), (std::vector<ByteString>{key(0xf8)}));
-  EXPECT_EQ(decodeAll("\xc3\xb8", false), (std::vector<ByteString>{key(0xc3), key(0xb8)}));
+TEST(KeyDecoder, TakesXtermsEightBitAltXInBothFormsInEveryLocale) {
+  for (const bool utf8 : {true, false}) {
+    EXPECT_EQ(decodeAll("\xf8", utf8), (std::vector<ByteString>{ext(45)})) << utf8;
+    EXPECT_EQ(decodeAll("\xc3\xb8", utf8), (std::vector<ByteString>{ext(45)})) << utf8;
+    EXPECT_EQ(decodeAll("a\xf8\xc3\xb8", utf8),
+              (std::vector<ByteString>{key('a'), ext(45), ext(45)}))
+        << utf8;
+    // The two bytes of U+00F8 in two reads: the first is held for the second.
+    KeyDecoder decoder(utf8);
+    decoder.feed("\xc3", 100);
+    EXPECT_EQ(decoder.next(110), "") << utf8;
+    decoder.feed("\xb8", 120);
+    EXPECT_EQ(decoder.next(120), ext(45)) << utf8;
+  }
+  // Another byte after 0xC3 leaves both what they were.
+  EXPECT_EQ(decodeAll("\xc3\xa9x", false),
+            (std::vector<ByteString>{key(0xc3), key(0xa9), key('x')}));
+  EXPECT_EQ(decodeAll("\xc3", false), (std::vector<ByteString>{key(0xc3)}));
 }
 
 TEST(KeyDecoder, LoneEscapeIsDecidedOnlyAfterTheWait) {
