@@ -41,8 +41,8 @@
 #include "runtime/console/console.h"
 #include "runtime/console/no_terminal.h"
 #include "runtime/files/file_service.h"
-#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/posix_process_facts.h"
 #include "screens/stamping.h"
 #include "screens/templates.h"
 
@@ -169,7 +169,7 @@ struct StampingBoard {
   Workspace workspace;
   Entered entered;
   PosixFileSystem fileSystem;
-  EnvironmentDrives drives;
+  PosixProcessFacts drives;
   FileService files;
   NoView view;
   NoKeys keys;

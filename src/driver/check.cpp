@@ -16,9 +16,9 @@
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
-#include "runtime/os/environment_drives.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/posix_process_facts.h"
 #include "runtime/os/process.h"
 #include "runtime/os/standard_error.h"
 #include "runtime/shown.h"
@@ -39,14 +39,14 @@ struct Found {
   std::string identity;  // equal for two paths that lead to one file
 };
 
-Found lookUp(FileSystem& fileSystem, const DriveMap& drives, const ByteString& path) {
+Found lookUp(FileSystem& fileSystem, const ProcessFacts& process, const ByteString& path) {
   Found found;
   const ByteString prepared = prepareDosPath(path);
   if (prepared.empty() || devicePrefixOf(prepared)) {
     found.identity = "device " + prepared;
     return found;
   }
-  const NativePath where = resolveDosPath(fileSystem, drives, prepared);
+  const NativePath where = resolveDosPath(fileSystem, process, prepared);
   found.native = where.full();
   found.identity = "path " + found.native;
   if (where.problem != PathProblem::none) {
@@ -162,7 +162,7 @@ const char* const stoppedLine = "verdict: none, the check was stopped by a signa
 bool printSet(ByteString& out, FileService& files, const StartUpSet& set, const StopRequest& stop) {
   if (set.reached == StartUpStep::none) return true;
   FileSystem& fileSystem = files.fileSystem();
-  const DriveMap& drives = files.drives();
+  const ProcessFacts& process = files.process();
   const Settings& settings = set.settings;
   put(out, {"TIME.INI: ",
             counted(static_cast<long long>(settings.templateNames.size()), "template", "templates"),
@@ -177,8 +177,8 @@ bool printSet(ByteString& out, FileService& files, const StartUpSet& set, const 
   for (const Template& item : set.templates) {
     if (stop.asked()) return false;
     Entry entry{&item, stampedPath(settings.outputPrefix, item), {}, {}};
-    entry.templateFile = lookUp(fileSystem, drives, item.name);
-    entry.copy = lookUp(fileSystem, drives, entry.copyPath);
+    entry.templateFile = lookUp(fileSystem, process, item.name);
+    entry.copy = lookUp(fileSystem, process, entry.copyPath);
     printTemplateLine(out, entry);
     entries.push_back(std::move(entry));
   }
@@ -215,11 +215,11 @@ void printFailure(ByteString& out, const RaisedError& raised, const StartUpSet& 
 
 }  // namespace
 
-int runCheck(FileSystem& fileSystem, const DriveMap& drives, ByteString& report, Diagnostics* log,
-             const StopRequest& stop) {
+int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& report,
+             Diagnostics* log, const StopRequest& stop) {
   DryRunFileSystem dryRun(fileSystem);
-  FileService files(dryRun, drives);
-  const bool loginExists = lookUp(fileSystem, drives, "LOGIN.SCR").exists;
+  FileService files(dryRun, process);
+  const bool loginExists = lookUp(fileSystem, process, "LOGIN.SCR").exists;
   StartUpSet set;
   std::optional<RaisedError> failure;
   bool finished = false;
@@ -250,11 +250,11 @@ int runCheck(FileSystem& fileSystem, const DriveMap& drives, ByteString& report,
 
 int runCheck() {
   PosixFileSystem fileSystem;
-  EnvironmentDrives drives;
+  PosixProcessFacts process;
   StandardErrorLog log;
   ByteString report;
   const int verdict =
-      runCheck(fileSystem, drives, report, &log.diagnostics(), StopRequest{&stopRequested});
+      runCheck(fileSystem, process, report, &log.diagnostics(), StopRequest{&stopRequested});
   // Written whole at the end, so a log line of the verdict comes before the report
   // where both streams share one file.
   FdSink standardOutput(standardOutputFd);

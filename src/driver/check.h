@@ -6,8 +6,8 @@
 #pragma once
 
 #include "runtime/byte_string.h"
-#include "runtime/files/drive_map.h"
 #include "runtime/files/file_system.h"
+#include "runtime/files/process_facts.h"
 #include "runtime/stop_request.h"
 
 namespace bbstime {
@@ -19,7 +19,7 @@ class Diagnostics;
 /// clock loop; 1: it would show the problem screen; otherwise the ErrorCode it would
 /// end with. A stop asked for (looked at between items and templates) ends the check
 /// with 0 and no verdict.
-int runCheck(FileSystem& fileSystem, const DriveMap& drives, ByteString& report,
+int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& report,
              Diagnostics* log = nullptr, const StopRequest& stop = {});
 /// On the real file system, the report on standard output after the board's lock line.
 int runCheck();

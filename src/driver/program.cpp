@@ -12,9 +12,9 @@
 #include "runtime/console/no_terminal.h"
 #include "runtime/console/quit_keys.h"
 #include "runtime/errors.h"
-#include "runtime/os/environment_drives.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/posix_process_facts.h"
 #include "runtime/os/process.h"
 #include "runtime/os/service_notifier.h"
 #include "runtime/os/stamp_trace.h"
@@ -205,8 +205,8 @@ int runProgram(RunMode mode) {
   }
   SystemClock clock;
   PosixFileSystem fileSystem;
-  EnvironmentDrives drives;
-  FileService files(fileSystem, drives);
+  PosixProcessFacts process;
+  FileService files(fileSystem, process);
   // --once tells a manager too: a unit may run it as its job, and its status says what
   // was stamped.
   ServiceNotifier notifier;

@@ -20,7 +20,7 @@ ByteString skippedReason(FileService& files, const SkippedName& skipped) {
   if (prepared.empty()) return "no name";
   if (devicePrefixOf(prepared)) return "a device, not a file";
   FileSystem& fileSystem = files.fileSystem();
-  const NativePath where = resolveDosPath(fileSystem, files.drives(), prepared);
+  const NativePath where = resolveDosPath(fileSystem, files.process(), prepared);
   if (where.problem == PathProblem::unmappedDrive) return "no such drive";
   if (where.problem == PathProblem::missingDirectory) return "no such folder";
   const auto listing = fileSystem.listDirectory(where.directory);

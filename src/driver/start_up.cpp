@@ -56,7 +56,7 @@ void closeFilesQuietly(FileService& files) {
 std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set,
                                          const StopRequest& stop) {
   DryRunFileSystem dryRun(files.fileSystem());
-  FileService dryRunFiles(dryRun, files.drives());
+  FileService dryRunFiles(dryRun, files.process());
   // Closed however the trial ends, the normal end too.
   struct Closer {
     FileService& files;

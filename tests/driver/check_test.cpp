@@ -11,8 +11,8 @@
 
 #include "driver/program.h"
 #include "runtime/console/keys.h"
-#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/posix_process_facts.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
@@ -42,7 +42,7 @@ Outcome check(const TempDir& dir, FileSystem* fileSystem = nullptr) {
   ScopedChdir inside(dir.path());
   PosixFileSystem posix;
   ByteString report;
-  EnvironmentDrives drives;
+  PosixProcessFacts drives;
   const int status = runCheck(fileSystem != nullptr ? *fileSystem : posix, drives, report);
   return {status, report};
 }
@@ -53,7 +53,7 @@ Outcome realStart(const TempDir& dir) {
   testing::TestConsole t;
   testing::ScriptedClock clock({ClockReading{14, 35, 0, 0}});
   PosixFileSystem fileSystem;
-  EnvironmentDrives drives;
+  PosixProcessFacts drives;
   FileService files(fileSystem, drives);
   Services services{t.console, clock, files};
   // Alt-X ends the clock loop at its first pass, and is the key the problem screen waits for.

@@ -63,8 +63,8 @@ std::string stampedWith(std::string text, const std::string& timeText) {
 class KindlessListings : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override {
-    auto listing = inner().listEntries(path);
+  SysResult<std::vector<ListedEntry>> listDirectory(const std::string& path) override {
+    auto listing = inner().listDirectory(path);
     for (ListedEntry& entry : listing.value) entry.kind = ListedKind::unknown;
     return listing;
   }
@@ -125,8 +125,6 @@ const char* callName(SysCall call) {
       return "write";
     case SysCall::reserve:
       return "reserve";
-    case SysCall::fileSizeLimit:
-      return "fileSizeLimit";
     case SysCall::seek:
       return "seek";
     case SysCall::fstat:

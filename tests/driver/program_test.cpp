@@ -10,8 +10,8 @@
 #include "driver/schedule.h"
 #include "runtime/console/keys.h"
 #include "runtime/errors.h"
-#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/posix_process_facts.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
@@ -33,7 +33,7 @@ struct TestMachine {
   TestConsole t;
   ScriptedClock clock;
   PosixFileSystem fileSystem;
-  EnvironmentDrives drives;
+  PosixProcessFacts drives;
   FileService files{fileSystem, drives};
   Services services{t.console, clock, files};
 };
@@ -233,7 +233,7 @@ TEST(RunProgram, StartUpListsEachFolderOnce) {
   ScriptedClock clock({at(14, 35)});
   PosixFileSystem real;
   testing::FaultyFileSystem counted(real);
-  EnvironmentDrives drives;
+  PosixProcessFacts drives;
   FileService files(counted, drives);
   Services services{t.console, clock, files};
   t.keys.push(quitKey());  // taken by the first pass, before it stamps
@@ -365,7 +365,7 @@ TEST(RunProgram, MemoryRunOutWhereNoRaisePlacedItReportsSevenWithoutALocation) {
     TestConsole t;
     NoMemoryClock clock;
     PosixFileSystem fileSystem;
-    EnvironmentDrives drives;
+    PosixProcessFacts drives;
     FileService files{fileSystem, drives};
     testing::CollectedOutput logged, reported;
     Diagnostics log(logged, false);

@@ -13,8 +13,8 @@
 #include "runtime/console/keys.h"
 #include "runtime/errors.h"
 #include "runtime/files/forwarding_file_system.h"
-#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/posix_process_facts.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
@@ -91,7 +91,7 @@ struct ReloadRun {
   TestConsole t;
   ZoneCountingClock clock;
   PosixFileSystem posix;
-  EnvironmentDrives drives;
+  PosixProcessFacts drives;
   testing::CollectedOutput logged;
   RecordingServiceStatus status;
 };
@@ -243,7 +243,7 @@ TEST(Reload, SignalsDuringAReloadGiveOneMoreNotOneEach) {
 TEST(ClockLoop, AWatchdogIsPingedEveryPassAndNoWaitPassesHalfItsInterval) {
   using std::chrono::seconds;
   PosixFileSystem fileSystem;
-  EnvironmentDrives drives;
+  PosixProcessFacts drives;
   FileService files(fileSystem, drives);
   for (const auto& watchdog : {std::optional<std::chrono::nanoseconds>(seconds(20)),
                                std::optional<std::chrono::nanoseconds>(seconds(600))}) {
@@ -280,7 +280,7 @@ TEST(ProblemScreen, ItsKeyWaitKeepsAWatchdogFed) {
   TestConsole t;
   ScriptedClock clock({at(14, 35)});
   PosixFileSystem fileSystem;
-  EnvironmentDrives drives;
+  PosixProcessFacts drives;
   FileService files(fileSystem, drives);
   Services services{t.console, clock, files};
   RecordingServiceStatus status;

@@ -13,8 +13,8 @@
 #include "driver/program.h"
 #include "driver/schedule.h"
 #include "runtime/console/keys.h"
-#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/posix_process_facts.h"
 #include "support/fakes.h"
 
 namespace bbstime {
@@ -111,7 +111,7 @@ Day runDay(const ByteString& interval) {
   console.startConsole();
   console.clearScreen();
   PosixFileSystem fileSystem;
-  EnvironmentDrives drives;
+  PosixProcessFacts drives;
   FileService files(fileSystem, drives);
   Services services{console, machine, files};
   ProgramState state;

@@ -28,7 +28,8 @@ void plantTree(testing::MemoryFileSystem& memory) {
 bool namesRootPlainFile(testing::MemoryFileSystem& memory, const ByteString& name) {
   const auto listing = memory.listDirectory("");
   if (!listing.ok()) return false;
-  for (const std::string& entry : listing.value) {
+  for (const ListedEntry& listed : listing.value) {
+    const std::string& entry = listed.name;
     if (entry.starts_with('.') || !fuzz::dosPatternFits(name, entry)) continue;
     const auto status = memory.stat(entry);
     if (status.ok() && status.value.kind == FileStatus::Kind::regular) return true;

@@ -348,21 +348,21 @@ class StampingLimits : public StampingTest {
 };
 
 TEST_F(StampingLimits, FileSizeLimitIsAskedOncePerStampingAndAWritePastItIsNotBegun) {
-  const int asked = fileSystem.calls(SysCall::fileSizeLimit);
-  fileSystem.setFileSizeLimit(20);  // exactly the length: allowed
+  const int asked = process.limitAsked();
+  process.setFileSizeLimit(20);  // exactly the length: allowed
   stamp(pm, settings, set);
   expectCopies(3);
-  EXPECT_EQ(fileSystem.calls(SysCall::fileSizeLimit), asked + 1);
+  EXPECT_EQ(process.limitAsked(), asked + 1);
 
   dir.write("OUT/A.SCR", "A.SCR at 01:00 AM!!!");
   dir.write("OUT/B.SCR", "B.SCR at 01:00 AM!!!");
   dir.write("OUT/C.SCR", "C.SCR at 01:00 AM!!!");
-  fileSystem.setFileSizeLimit(19);
+  process.setFileSizeLimit(19);
   const int writes = fileSystem.calls(SysCall::write);
   EXPECT_EQ(raisedCode([&] { stamp(pm, settings, set); }), error::diskFull);
   EXPECT_EQ(fileSystem.calls(SysCall::write), writes);
   expectCopies(0);
-  EXPECT_EQ(fileSystem.calls(SysCall::fileSizeLimit), asked + 2);
+  EXPECT_EQ(process.limitAsked(), asked + 2);
 }
 
 struct ReserveFault {

@@ -61,12 +61,6 @@ int FaultyFileSystem::reserve(int fd, std::int64_t length) {
   return inner().reserve(fd, length);
 }
 
-std::optional<std::int64_t> FaultyFileSystem::fileSizeLimit() {
-  injected(SysCall::fileSizeLimit);  // counted only: the call has no errno to fail with
-  if (limit_) return *limit_;
-  return inner().fileSizeLimit();
-}
-
 SysResult<std::int64_t> FaultyFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
   if (const int e = injected(SysCall::seek)) return {0, e};
   return inner().seek(fd, offset, from);
@@ -95,14 +89,9 @@ int FaultyFileSystem::close(int fd) {
   return inner().close(fd);
 }
 
-SysResult<std::vector<std::string>> FaultyFileSystem::listDirectory(const std::string& path) {
+SysResult<std::vector<ListedEntry>> FaultyFileSystem::listDirectory(const std::string& path) {
   if (const int e = injected(SysCall::listDirectory)) return {{}, e};
   return inner().listDirectory(path);
-}
-
-SysResult<std::vector<ListedEntry>> FaultyFileSystem::listEntries(const std::string& path) {
-  if (const int e = injected(SysCall::listDirectory)) return {{}, e};
-  return inner().listEntries(path);
 }
 
 SysResult<FileStatus> FaultyFileSystem::stat(const std::string& path) {

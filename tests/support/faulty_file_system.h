@@ -19,7 +19,6 @@ enum class SysCall {
   read,
   write,
   reserve,
-  fileSizeLimit,
   seek,
   fstat,
   truncate,
@@ -45,9 +44,6 @@ class FaultyFileSystem : public ForwardingFileSystem {
   void shortWrite(int nth, std::size_t bytes);
   /// Calls nth .. nth + times - 1 of all kinds together fail with `errnum`.
   void failAnyCall(int nth, int errnum, int times = 1);
-  /// From now on the file-size limit reads as `limit` instead of the inner one's (which
-  /// still applies to the writes passed on).
-  void setFileSizeLimit(std::optional<std::int64_t> limit) { limit_ = limit; }
   /// How many calls of `call` have been made so far.
   int calls(SysCall call) const { return counts_[static_cast<std::size_t>(call)]; }
   /// Every call so far, in order.
@@ -61,15 +57,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
   SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
                                  std::int64_t offset) override;
   int reserve(int fd, std::int64_t length) override;
-  std::optional<std::int64_t> fileSizeLimit() override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
   SysResult<FileSpace> space(int fd) override;
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
-  SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
-  /// Counted and failed as listDirectory: it is the same call to the system.
-  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override;
+  SysResult<std::vector<ListedEntry>> listDirectory(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;
@@ -86,7 +79,6 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::map<int, int> anyFaults_;
   std::vector<SysCall> history_;
   std::map<int, std::size_t> shortWrites_;
-  std::optional<std::optional<std::int64_t>> limit_;
 };
 
 }  // namespace bbstime::testing

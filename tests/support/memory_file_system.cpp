@@ -270,25 +270,13 @@ int MemoryFileSystem::close(int fd) {
   return descriptors_.erase(fd) == 1 ? 0 : EBADF;
 }
 
-SysResult<std::vector<std::string>> MemoryFileSystem::listDirectory(const std::string& path) {
-  const auto found = lookUpFolder(path);
-  if (!found.ok()) return {{}, found.error};
-  if (!found.value->directory) return {{}, ENOTDIR};
-  std::vector<std::string> names;
-  names.reserve(found.value->entries.size());
-  // Reverse byte order: callers must not count on the order of a listing.
-  for (auto it = found.value->entries.rbegin(); it != found.value->entries.rend(); ++it) {
-    names.push_back(it->first);
-  }
-  return {names, 0};
-}
-
-SysResult<std::vector<ListedEntry>> MemoryFileSystem::listEntries(const std::string& path) {
+SysResult<std::vector<ListedEntry>> MemoryFileSystem::listDirectory(const std::string& path) {
   const auto found = lookUpFolder(path);
   if (!found.ok()) return {{}, found.error};
   if (!found.value->directory) return {{}, ENOTDIR};
   std::vector<ListedEntry> entries;
   entries.reserve(found.value->entries.size());
+  // Reverse byte order: callers must not count on the order of a listing.
   for (auto it = found.value->entries.rbegin(); it != found.value->entries.rend(); ++it) {
     const FileStatus status = statusOf(*it->second);
     const ListedKind kind = status.kind == FileStatus::Kind::regular     ? ListedKind::regular

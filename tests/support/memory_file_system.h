@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/files/drive_map.h"
 #include "runtime/files/file_system.h"
+#include "runtime/files/process_facts.h"
 
 namespace bbstime::testing {
 
-class MemoryFileSystem : public FileSystem, public DriveMap {
+class MemoryFileSystem : public FileSystem, public ProcessFacts {
  public:
   MemoryFileSystem();
 
@@ -29,7 +29,7 @@ class MemoryFileSystem : public FileSystem, public DriveMap {
   /// A node that is neither a file nor a directory (a device, a FIFO): it opens, reads
   /// as empty and swallows writes, as /dev/null does.
   void addSpecial(const std::string& path, FileStatus::Kind kind);
-  /// Drive `letter` leads to `root` (its own DriveMap, for a FileService over it).
+  /// Drive `letter` leads to `root` (it is its own ProcessFacts, for a FileService over it).
   void mapDrive(char letter, const std::string& root) { drives_[letter] = root; }
   /// Opens beyond this many descriptors fail with EMFILE.
   void setDescriptorLimit(std::size_t limit) { descriptorLimit_ = limit; }
@@ -54,20 +54,19 @@ class MemoryFileSystem : public FileSystem, public DriveMap {
                                  std::int64_t offset) override;
   /// Nothing to allocate in memory: 0 for a file open for writing.
   int reserve(int fd, std::int64_t length) override;
-  std::optional<std::int64_t> fileSizeLimit() override { return fileSizeLimit_; }
+  std::optional<std::int64_t> fileSizeLimit() const override { return fileSizeLimit_; }
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
   /// As setSpace says; no copying on write and plenty free unless set.
   SysResult<FileSpace> space(int fd) override;
-  bool privileged() override { return privileged_; }
+  bool privileged() const override { return privileged_; }
   void setSpace(FileSpace space) { space_ = space; }
   /// Whether the process is to seem to run as root (links are never followed here).
   void setPrivileged(bool privileged) { privileged_ = privileged; }
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
-  SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
   /// Each kind as Linux lists it for a local disk: never unknown, there are no links.
-  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override;
+  SysResult<std::vector<ListedEntry>> listDirectory(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
   /// There are no symbolic links here, so the same as stat.
   SysResult<FileStatus> linkStatus(const std::string& path) override;

@@ -41,9 +41,11 @@ std::vector<std::string> answers(FileSystem& fs) {
   }
   for (const char* path : {"", "DIR", "A.SCR", "MISSING", "DIR/SUB"}) {
     auto listing = fs.listDirectory(path);
-    std::sort(listing.value.begin(), listing.value.end());
+    std::vector<std::string> sorted;
+    for (const ListedEntry& entry : listing.value) sorted.push_back(entry.name);
+    std::sort(sorted.begin(), sorted.end());
     std::string names;
-    for (const auto& name : listing.value) names += name + " ";
+    for (const auto& name : sorted) names += name + " ";
     out.push_back(std::string("list ") + path + " -> " +
                   (listing.ok() ? names : "errno " + std::to_string(listing.error)));
   }

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string_view>
 
-#include "runtime/files/drive_map.h"
 #include "runtime/files/file_system.h"
+#include "runtime/files/process_facts.h"
 
 namespace bbstime {
 namespace {
@@ -71,12 +71,12 @@ PathParts splitPath(std::string_view rest) {
 
 enum class Lookup { directories, all };
 
-NativePath walk(FileSystem& fileSystem, const DriveMap& drives, const ByteString& prepared,
+NativePath walk(FileSystem& fileSystem, const ProcessFacts& process, const ByteString& prepared,
                 Lookup lookup) {
   NativePath result;
   const PathParts parts = splitPath(prepared);
   if (parts.drive != 0) {
-    const auto root = drives.rootOf(parts.drive);
+    const auto root = process.rootOf(parts.drive);
     if (!root || root->empty()) {
       result.problem = PathProblem::unmappedDrive;
       return result;
@@ -148,9 +148,9 @@ std::string NativePath::full() const {
   return directory.back() == '/' ? directory : directory + "/";
 }
 
-NativePath resolveDosPath(FileSystem& fileSystem, const DriveMap& drives,
+NativePath resolveDosPath(FileSystem& fileSystem, const ProcessFacts& process,
                           const ByteString& prepared) {
-  return walk(fileSystem, drives, prepared, Lookup::all);
+  return walk(fileSystem, process, prepared, Lookup::all);
 }
 
 ExactPathText exactPathText(const ByteString& prepared) {
@@ -168,18 +168,18 @@ ExactPathText exactPathText(const ByteString& prepared) {
   return text;
 }
 
-NativePath exactDosPath(const ExactPathText& text, const DriveMap& drives) {
+NativePath exactDosPath(const ExactPathText& text, const ProcessFacts& process) {
   NativePath result = text.belowRoot;
   if (text.drive == 0) return result;
-  const auto root = drives.rootOf(text.drive);
+  const auto root = process.rootOf(text.drive);
   if (!root || root->empty()) return NativePath{PathProblem::unmappedDrive, {}, {}, false};
   result.directory = result.directory.empty() ? *root : joinNative(*root, result.directory);
   return result;
 }
 
-NativePath locateDosPath(FileSystem& fileSystem, const DriveMap& drives,
+NativePath locateDosPath(FileSystem& fileSystem, const ProcessFacts& process,
                          const ByteString& prepared) {
-  return walk(fileSystem, drives, prepared, Lookup::directories);
+  return walk(fileSystem, process, prepared, Lookup::directories);
 }
 
 std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& directory,
@@ -188,9 +188,9 @@ std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& 
   if (listError != nullptr) *listError = listing.error;
   if (!listing.ok()) return std::nullopt;
   std::optional<std::string> best;
-  for (const std::string& entry : listing.value) {
-    if (entry == name) return entry;
-    if (equalIgnoringCase(entry, name) && (!best || entry < *best)) best = entry;
+  for (const ListedEntry& entry : listing.value) {
+    if (entry.name == name) return entry.name;
+    if (equalIgnoringCase(entry.name, name) && (!best || entry.name < *best)) best = entry.name;
   }
   return best;
 }

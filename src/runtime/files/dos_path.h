@@ -1,5 +1,5 @@
 /// DOS paths on a Linux file system: preparation (a-z to A-Z, used whole), "\" and "/"
-/// as separators, drives X: mapped through a DriveMap, and names found without
+/// as separators, drives X: mapped through a ProcessFacts, and names found without
 /// regard to case one component at a time. Plain logic over a FileSystem; never raises.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 namespace bbstime {
 
-class DriveMap;
+class ProcessFacts;
 class FileSystem;
 
 /// The path with a to z turned into A to Z; every other byte as given, nothing cut.
@@ -42,7 +42,7 @@ struct NativePath {
 };
 
 /// Resolves every component; a missing last one keeps its prepared name.
-NativePath resolveDosPath(FileSystem& fileSystem, const DriveMap& drives,
+NativePath resolveDosPath(FileSystem& fileSystem, const ProcessFacts& process,
                           const ByteString& prepared);
 
 /// What a prepared path says by its text alone: the drive it names (0 for none) and,
@@ -55,12 +55,12 @@ struct ExactPathText {
 ExactPathText exactPathText(const ByteString& prepared);
 
 /// Every component exactly as prepared, with no lookup: where an exact match, which
-/// always wins, would lead. Only the drive is mapped, from `drives` as it is now.
-NativePath exactDosPath(const ExactPathText& text, const DriveMap& drives);
+/// always wins, would lead. Only the drive is mapped, from `process` as it is now.
+NativePath exactDosPath(const ExactPathText& text, const ProcessFacts& process);
 
 /// Resolves the directories only; the last component is returned as prepared (for a
 /// name pattern).
-NativePath locateDosPath(FileSystem& fileSystem, const DriveMap& drives,
+NativePath locateDosPath(FileSystem& fileSystem, const ProcessFacts& process,
                          const ByteString& prepared);
 
 /// The entry of `directory` that stands for `name`: the exact name, else the first in

@@ -10,6 +10,7 @@
 #include "runtime/files/dos_path.h"
 #include "runtime/files/errno_meaning.h"
 #include "runtime/files/file_system.h"
+#include "runtime/files/process_facts.h"
 
 namespace bbstime {
 
@@ -258,13 +259,12 @@ bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation wh
 
 }  // namespace
 
-FileService::FileService(FileSystem& fileSystem, const DriveMap& drives)
+FileService::FileService(FileSystem& fileSystem, const ProcessFacts& process)
     : listings_(fileSystem),
       fileSystem_(listings_),
       system_(fileSystem),
-      drives_(drives),
-      table_(std::make_unique<Table>()),
-      privileged_(fileSystem.privileged()) {}
+      process_(process),
+      table_(std::make_unique<Table>()) {}
 
 FileService::~FileService() {
   for (const OpenFile& file : table_->slots) {
@@ -284,8 +284,8 @@ void FileService::openFile(const PreparedPath& path, FileMode mode, FileNumber n
 
 void FileService::openCopy(const PreparedPath& path, FileNumber number, SourceLocation where) {
   // Another user's own rights bound where a link can lead.
-  openAny(path, FileMode::Binary, number, 1, privileged_ ? FinalLink::refuse : FinalLink::follow,
-          where);
+  openAny(path, FileMode::Binary, number, 1,
+          process_.privileged() ? FinalLink::refuse : FinalLink::follow, where);
 }
 
 void FileService::openAny(const PreparedPath& path, FileMode mode, FileNumber number,
@@ -313,7 +313,7 @@ void FileService::openAny(const PreparedPath& path, FileMode mode, FileNumber nu
 
 const std::string& FileService::exactTarget(const PreparedPath& path, SourceLocation where) {
   if (path.exact().drive == 0) return path.exactNative();
-  const NativePath native = exactDosPath(path.exact(), drives_);
+  const NativePath native = exactDosPath(path.exact(), process_);
   if (native.problem == PathProblem::unmappedDrive) {
     const ByteString& prepared = path.prepared();
     raiseOn(error::deviceUnavailable, path.given(),
@@ -347,7 +347,7 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
     }
     return;
   }
-  const NativePath native = resolveDosPath(fileSystem_, drives_, path.prepared());
+  const NativePath native = resolveDosPath(fileSystem_, process_, path.prepared());
   if (native.problem == PathProblem::missingDirectory) {
     raiseOn(error::pathNotFound, entry.path, missingFolder, where);
   }
@@ -478,7 +478,7 @@ void FileService::writeFromStart(FileNumber number, const ByteString& data, Sour
 }
 
 std::optional<std::int64_t> FileService::fileSizeLimit() {
-  return system_.fileSizeLimit();
+  return process_.fileSizeLimit();
 }
 
 void FileService::requireWithinLimit(FileNumber number, std::int64_t length,
@@ -651,7 +651,7 @@ ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLoca
   if (prepared.empty()) return {};
   const char last = prepared.back();
   if (isDosSeparator(last) || last == ':') prepared += "*.*";
-  const NativePath place = locateDosPath(fileSystem_, drives_, prepared);
+  const NativePath place = locateDosPath(fileSystem_, process_, prepared);
   if (place.problem != PathProblem::none || place.name.empty()) return {};
   // Straight from the cache: a search per listed name must not copy the listing each time.
   int listError = 0;

@@ -17,7 +17,7 @@
 
 namespace bbstime {
 
-class DriveMap;
+class ProcessFacts;
 class FileSystem;
 struct OpenFile;
 
@@ -37,7 +37,7 @@ struct RewriteSpace {
 class FileService {
  public:
   /// Drive letters lead where `drives` says; both must outlive the service.
-  FileService(FileSystem& fileSystem, const DriveMap& drives);
+  FileService(FileSystem& fileSystem, const ProcessFacts& process);
   ~FileService();
   FileService(const FileService&) = delete;
   FileService& operator=(const FileService&) = delete;
@@ -125,7 +125,7 @@ class FileService {
 
   /// What the service works on, for a layer over it (a dry run of the same start).
   FileSystem& fileSystem() const { return fileSystem_; }
-  const DriveMap& drives() const { return drives_; }
+  const ProcessFacts& process() const { return process_; }
 
  private:
   struct Table;
@@ -150,11 +150,9 @@ class FileService {
   /// The system under the cache, which passes calls on an open file and opens that
   /// create nothing through unchanged: they go to it straight.
   FileSystem& system_;
-  const DriveMap& drives_;
+  const ProcessFacts& process_;
   std::unique_ptr<Table> table_;
   std::string driveTarget_;  // exactTarget's answer for a path that names a drive
-  /// Asked once: a copy's open as root never follows its last component.
-  bool privileged_;
 };
 
 /// Keeps `files`' listings for its own life: start-up looks the same folders up for

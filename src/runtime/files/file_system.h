@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,24 +76,18 @@ class FileSystem {
   /// fallocate(2) with FALLOC_FL_KEEP_SIZE over bytes [0, length): blocks allocated, the
   /// length unchanged; 0 or errno.
   virtual int reserve(int fd, std::int64_t length) = 0;
-  /// getrlimit(2) RLIMIT_FSIZE, the soft limit: no write may end past it; nullopt when
-  /// there is none.
-  virtual std::optional<std::int64_t> fileSizeLimit() = 0;
   /// lseek(2); the new position.
   virtual SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) = 0;
   virtual SysResult<FileStatus> fstat(int fd) = 0;
   /// fstatfs(2) of an open file's file system, and whether the file shares blocks (FIEMAP).
   virtual SysResult<FileSpace> space(int fd) = 0;
-  /// Whether the process runs as root, whom no file's permissions bound.
-  virtual bool privileged() = 0;
   /// ftruncate(2); 0 or errno.
   virtual int truncate(int fd, std::int64_t length) = 0;
   /// close(2); 0 or errno.
   virtual int close(int fd) = 0;
-  /// The names in a directory ("" is the current one), without "." and "..", unordered.
-  virtual SysResult<std::vector<std::string>> listDirectory(const std::string& path) = 0;
-  /// The same listing, one call to the system as well, with each name's kind as it says.
-  virtual SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) = 0;
+  /// The entries of a directory ("" is the current one), without "." and "..", unordered,
+  /// each with its kind as the listing says.
+  virtual SysResult<std::vector<ListedEntry>> listDirectory(const std::string& path) = 0;
   /// stat(2): symbolic links are followed.
   virtual SysResult<FileStatus> stat(const std::string& path) = 0;
   /// lstat(2): a symbolic link is reported as one.

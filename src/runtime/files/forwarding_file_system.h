@@ -25,20 +25,15 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.writeAt(fd, data, count, offset);
   }
   int reserve(int fd, std::int64_t length) override { return inner_.reserve(fd, length); }
-  std::optional<std::int64_t> fileSizeLimit() override { return inner_.fileSizeLimit(); }
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override {
     return inner_.seek(fd, offset, from);
   }
   SysResult<FileStatus> fstat(int fd) override { return inner_.fstat(fd); }
   SysResult<FileSpace> space(int fd) override { return inner_.space(fd); }
-  bool privileged() override { return inner_.privileged(); }
   int truncate(int fd, std::int64_t length) override { return inner_.truncate(fd, length); }
   int close(int fd) override { return inner_.close(fd); }
-  SysResult<std::vector<std::string>> listDirectory(const std::string& path) override {
+  SysResult<std::vector<ListedEntry>> listDirectory(const std::string& path) override {
     return inner_.listDirectory(path);
-  }
-  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override {
-    return inner_.listEntries(path);
   }
   SysResult<FileStatus> stat(const std::string& path) override { return inner_.stat(path); }
   SysResult<FileStatus> linkStatus(const std::string& path) override {

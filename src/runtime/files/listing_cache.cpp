@@ -57,7 +57,7 @@ SortedListing* ListingCache::sortedListing(const std::string& path, int& error) 
   if (keeping_) {
     if (const auto found = kept_.find(path); found != kept_.end()) return &found->second;
   }
-  auto listing = inner().listEntries(path);
+  auto listing = inner().listDirectory(path);
   error = listing.error;
   if (!listing.ok()) return nullptr;
   std::vector<ListedEntry>& entries = listing.value;
@@ -75,12 +75,17 @@ SortedListing* ListingCache::sortedListing(const std::string& path, int& error) 
   return &fresh_;
 }
 
-SysResult<std::vector<std::string>> ListingCache::listDirectory(const std::string& path) {
+SysResult<std::vector<ListedEntry>> ListingCache::listDirectory(const std::string& path) {
   if (!keeping_) return inner().listDirectory(path);
   int error = 0;
   const SortedListing* listing = sortedListing(path, error);
   if (listing == nullptr) return {{}, error};
-  return {listing->names, 0};
+  SysResult<std::vector<ListedEntry>> entries;
+  entries.value.reserve(listing->names.size());
+  for (std::size_t i = 0; i < listing->names.size(); ++i) {
+    entries.value.push_back({listing->names[i], listing->kinds[i]});
+  }
+  return entries;
 }
 
 }  // namespace bbstime

@@ -49,7 +49,7 @@ class ListingCache : public ForwardingFileSystem {
   SysResult<int> open(const std::string& path, OpenAccess access, bool create,
                       FinalLink link) override;
   /// A kept listing is sorted in byte order; a failed one is never kept.
-  SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
+  SysResult<std::vector<ListedEntry>> listDirectory(const std::string& path) override;
 
  private:
   bool keeping_ = false;

@@ -5,7 +5,6 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -118,14 +117,6 @@ int PosixFileSystem::reserve(int fd, std::int64_t length) {
   return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0 ? 0 : errno;
 }
 
-std::optional<std::int64_t> PosixFileSystem::fileSizeLimit() {
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(limit.rlim_cur);
-}
-
 SysResult<std::int64_t> PosixFileSystem::seek(int fd, std::int64_t offset, SeekFrom from) {
   const off_t position = ::lseek(fd, static_cast<off_t>(offset), whenceOf(from));
   if (position < 0) return {0, errno};
@@ -201,10 +192,6 @@ SysResult<FileSpace> PosixFileSystem::space(int fd) {
   return {space, 0};
 }
 
-bool PosixFileSystem::privileged() {
-  return root_;
-}
-
 int PosixFileSystem::truncate(int fd, std::int64_t length) {
   return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
 }
@@ -215,37 +202,20 @@ int PosixFileSystem::close(int fd) {
   return errno;
 }
 
-namespace {
-
-/// Every entry of the folder but . and .., each as `entryOf` makes it of its dirent.
-template <class Entry, class Make>
-SysResult<std::vector<Entry>> readFolder(const std::string& path, Make entryOf) {
+SysResult<std::vector<ListedEntry>> PosixFileSystem::listDirectory(const std::string& path) {
   DIR* directory = ::opendir(path.empty() ? "." : path.c_str());
   if (directory == nullptr) return {{}, errno};
-  SysResult<std::vector<Entry>> result;
+  SysResult<std::vector<ListedEntry>> result;
   errno = 0;
   while (const dirent* entry = ::readdir(directory)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      result.value.push_back(entryOf(*entry));
+      result.value.push_back({entry->d_name, listedKindOf(entry->d_type)});
     }
     errno = 0;
   }
   result.error = errno;
   ::closedir(directory);
   return result;
-}
-
-}  // namespace
-
-SysResult<std::vector<std::string>> PosixFileSystem::listDirectory(const std::string& path) {
-  return readFolder<std::string>(path,
-                                 [](const dirent& entry) { return std::string(entry.d_name); });
-}
-
-SysResult<std::vector<ListedEntry>> PosixFileSystem::listEntries(const std::string& path) {
-  return readFolder<ListedEntry>(path, [](const dirent& entry) {
-    return ListedEntry{entry.d_name, listedKindOf(entry.d_type)};
-  });
 }
 
 SysResult<FileStatus> PosixFileSystem::stat(const std::string& path) {

@@ -5,8 +5,8 @@
 
 namespace bbstime {
 
-/// The real system calls. Whether the process runs as root is asked once, when it is
-/// made: the program never changes its user.
+/// The real system calls. Whether the process runs as root (who may take the blocks kept
+/// back for it) is asked once, when it is made: the program never changes its user.
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem();
@@ -17,15 +17,12 @@ class PosixFileSystem : public FileSystem {
   SysResult<std::size_t> writeAt(int fd, const char* data, std::size_t count,
                                  std::int64_t offset) override;
   int reserve(int fd, std::int64_t length) override;
-  std::optional<std::int64_t> fileSizeLimit() override;
   SysResult<std::int64_t> seek(int fd, std::int64_t offset, SeekFrom from) override;
   SysResult<FileStatus> fstat(int fd) override;
   SysResult<FileSpace> space(int fd) override;
-  bool privileged() override;
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
-  SysResult<std::vector<std::string>> listDirectory(const std::string& path) override;
-  SysResult<std::vector<ListedEntry>> listEntries(const std::string& path) override;
+  SysResult<std::vector<ListedEntry>> listDirectory(const std::string& path) override;
   SysResult<FileStatus> stat(const std::string& path) override;
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/files/file_service.h"
-#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/posix_process_facts.h"
 #include "support/faulty_file_system.h"
 #include "support/raised.h"
 #include "support/temp_dir.h"
@@ -24,7 +24,7 @@ TEST(DryRunFileSystem, OpensReadsAndMeasuresAsARunDoesButChangesNothing) {
   const std::string before = testing::treeSnapshot(dir.path());
   PosixFileSystem posix;
   DryRunFileSystem dryRun(posix);
-  EnvironmentDrives drives;
+  PosixProcessFacts drives;
   FileService files(dryRun, drives);
 
   files.openFile("have.scr", FileMode::Binary, 1, 1);
@@ -62,7 +62,7 @@ TEST(DryRunFileSystem, AFileTheProcessMayNotWriteRefusesTheWriteAsTheRealOneWoul
     testing::FaultyFileSystem faulty(posix);
     faulty.failNext(testing::SysCall::writeRefusal, refusal, 10);
     DryRunFileSystem dryRun(faulty);
-    EnvironmentDrives drives;
+    PosixProcessFacts drives;
     FileService files(dryRun, drives);
     files.openFile("RO.SCR", FileMode::Binary, 1, 1);
     EXPECT_EQ(files.accessOf(1), OpenAccess::readOnly) << refusal;

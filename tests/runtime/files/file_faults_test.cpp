@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "runtime/files/file_service.h"
-#include "runtime/os/environment_drives.h"
 #include "runtime/os/posix_file_system.h"
+#include "runtime/os/posix_process_facts.h"
 #include "support/faulty_file_system.h"
 #include "support/raised.h"
 #include "support/scratch_files.h"
@@ -253,7 +253,7 @@ TEST(FileServiceLimits, FileSizeLimitGives61) {
     int status = 0;
     try {
       PosixFileSystem fs;
-      EnvironmentDrives drives;
+      PosixProcessFacts drives;
       FileService files(fs, drives);
       files.openFile("LIMITED.SCR", FileMode::Binary, 1, 128);
       if (raisedCode([&] { files.writeBytes(1, std::string(25, 'x')); }) != 61) status = 10;
@@ -299,7 +299,7 @@ TEST(FileServiceUnprivileged, FileThatMayNotBeWrittenOpensReadOnly) {
     int status = 0;
     try {
       PosixFileSystem fs;
-      EnvironmentDrives drives;
+      PosixProcessFacts drives;
       FileService files(fs, drives);
       files.openFile("stamped.scr", FileMode::Binary, 1, 128);
       if (files.accessOf(1) != OpenAccess::readOnly)

@@ -190,7 +190,7 @@ TEST(ListedKinds, TheRealListingTellsEachKind) {
   std::filesystem::create_symlink(dir / "PLAIN", dir / "LINK");
   ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0644), 0);
   PosixFileSystem real;
-  const auto listing = real.listEntries(dir.path().string());
+  const auto listing = real.listDirectory(dir.path().string());
   ASSERT_TRUE(listing.ok());
   std::map<std::string, ListedKind> kinds;
   for (const ListedEntry& entry : listing.value) kinds[entry.name] = entry.kind;

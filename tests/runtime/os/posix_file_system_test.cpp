@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "runtime/os/posix_process_facts.h"
+
 namespace bbstime {
 namespace {
 
@@ -69,10 +71,10 @@ TEST(PosixFileSystem, APlainFileOnTmpfsOrTheScratchDiskDoesNotCopyOnWrite) {
   }
 }
 
-TEST(PosixFileSystem, RootIsAskedOnceAndAnsweredAlike) {
-  PosixFileSystem fileSystem;
-  EXPECT_EQ(fileSystem.privileged(), ::geteuid() == 0);
-  EXPECT_EQ(fileSystem.privileged(), fileSystem.privileged());
+TEST(PosixProcessFacts, RootIsAskedOnceAndAnsweredAlike) {
+  const PosixProcessFacts process;
+  EXPECT_EQ(process.privileged(), ::geteuid() == 0);
+  EXPECT_EQ(process.privileged(), process.privileged());
 }
 
 }  // namespace
