@@ -36,7 +36,6 @@
 #include "bench_support.h"
 #include "callgrind_count.h"
 #include "config/settings.h"
-#include "driver/program.h"
 #include "plain_job.h"
 #include "runtime/console/console.h"
 #include "runtime/console/no_terminal.h"
@@ -45,6 +44,7 @@
 #include "runtime/os/posix_process_facts.h"
 #include "screens/stamping.h"
 #include "screens/templates.h"
+#include "ui/status_screen.h"
 
 // Every allocation of the process is counted, so that one update's can be read off.
 namespace {
@@ -163,7 +163,10 @@ struct StampingBoard {
   StampingBoard& operator=(const StampingBoard&) = delete;
 
   void stamp(const ByteString& time) {
-    stampAndShow(time, workspace.settings, workspace.templates, lastStamped, console, files);
+    // As the clock loop stamps: the line drawn and the time recorded, then every copy.
+    drawStampedTime(console, time);
+    lastStamped = time;
+    stampAll(time, workspace.settings, workspace.templates, files);
   }
 
   Workspace workspace;

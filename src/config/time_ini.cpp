@@ -128,7 +128,7 @@ constexpr std::array<std::uint8_t, 256> upperTable = makeUpperTable();
 
 }  // namespace
 
-Settings readSettings(FileService& files, const StopRequest& stop) {
+Settings readSettings(FileService& files, const SignalRequests& signals) {
   files.openFile("TIME.INI", FileMode::Input, iniNumber, iniRecordLength);
   Settings settings;
   readItem(files, iniNumber);
@@ -141,7 +141,7 @@ Settings readSettings(FileService& files, const StopRequest& stop) {
 
   // The first name is read without an end test: at least one item must follow item 7.
   for (int place = 1;; ++place) {
-    stop.endIfRequested();
+    signals.endIfStopAsked();
     ByteString item = upperCase(readItem(files, iniNumber));
     if (item == "[END]") break;
     if (files.findFirstPlainFile(item).empty()) {

@@ -6,13 +6,13 @@
 #include "runtime/byte_string.h"
 #include "runtime/errors.h"
 #include "runtime/files/file_service.h"
-#include "runtime/stop_request.h"
+#include "runtime/signal_requests.h"
 
 namespace bbstime {
 
-/// Reads TIME.INI of the current directory under FileNumber 1. `stop`, looked at between
-/// items, ends the program normally once a termination signal asks it.
-Settings readSettings(FileService& files, const StopRequest& stop = {});
+/// Reads TIME.INI of the current directory under FileNumber 1. A stop asked of `signals`,
+/// looked at between items, ends the program normally.
+Settings readSettings(FileService& files, const SignalRequests& signals = {});
 /// The next item of an Input file; raises 62 when none is left.
 ByteString readItem(FileService& files, FileNumber number,
                     SourceLocation where = SourceLocation::current());

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "driver/command_line.h"
-#include "driver/program.h"
 #include "driver/schedule.h"
 #include "driver/skipped_names.h"
 #include "driver/start_up.h"
@@ -159,7 +158,8 @@ const char* const stoppedLine = "verdict: none, the check was stopped by a signa
 
 /// What a check found of the start-up set so far: each template with its file and copy,
 /// and each name that matched no plain file; false when a stop was asked for on the way.
-bool printSet(ByteString& out, FileService& files, const StartUpSet& set, const StopRequest& stop) {
+bool printSet(ByteString& out, FileService& files, const StartUpSet& set,
+              const SignalRequests& signals) {
   if (set.reached == StartUpStep::none) return true;
   FileSystem& fileSystem = files.fileSystem();
   const ProcessFacts& process = files.process();
@@ -175,7 +175,7 @@ bool printSet(ByteString& out, FileService& files, const StartUpSet& set, const 
   std::vector<Entry> entries;
   entries.reserve(set.templates.size());
   for (const Template& item : set.templates) {
-    if (stop.asked()) return false;
+    if (signals.stopAsked()) return false;
     Entry entry{&item, stampedPath(settings.outputPrefix, item), {}, {}};
     entry.templateFile = lookUp(fileSystem, process, item.name);
     entry.copy = lookUp(fileSystem, process, entry.copyPath);
@@ -188,12 +188,12 @@ bool printSet(ByteString& out, FileService& files, const StartUpSet& set, const 
 
 /// The verdict line of a start that ran to its end or to a length mismatch, and the log
 /// line of a mismatch; the exit status.
-int printVerdict(ByteString& out, const StartUpSet& set, bool loginExists, Diagnostics* log) {
+int printVerdict(ByteString& out, const StartUpSet& set, bool loginExists, Diagnostics& log) {
   if (set.mismatch) {
     put(out, {"verdict: a start would show the problem screen and stamp nothing (",
               shown(mismatchText(*set.mismatch)), ")"});
     printLoginVerdict(out, loginExists, false);
-    if (log != nullptr) log->write(mismatchText(*set.mismatch) + ": a start would stamp nothing");
+    log.write(mismatchText(*set.mismatch) + ": a start would stamp nothing");
     return exitStatus::problemScreen;
   }
   put(out, {"verdict: a start would stamp ",
@@ -204,19 +204,19 @@ int printVerdict(ByteString& out, const StartUpSet& set, bool loginExists, Diagn
 }
 
 void printFailure(ByteString& out, const RaisedError& raised, const StartUpSet& set,
-                  bool loginExists, Diagnostics* log) {
+                  bool loginExists, Diagnostics& log) {
   put(out, {"verdict: a start would end with Error ", std::to_string(raised.code()), " (",
             shown(errorProblemText(raised)), ")"});
   // A first stamping that fails comes after LOGIN.SCR was made.
   printLoginVerdict(out, loginExists, set.reached >= StartUpStep::loginProbed);
   put(out, {errorReportText(raised.code(), raised.location()), "\n"});
-  if (log != nullptr) log->write(errorDiagnosticText(raised));
+  log.write(errorDiagnosticText(raised));
 }
 
 }  // namespace
 
 int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& report,
-             Diagnostics* log, const StopRequest& stop) {
+             Diagnostics log, const SignalRequests& signals) {
   DryRunFileSystem dryRun(fileSystem);
   FileService files(dryRun, process);
   const bool loginExists = lookUp(fileSystem, process, "LOGIN.SCR").exists;
@@ -225,15 +225,15 @@ int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& re
   bool finished = false;
   const int status = runCaught(
       [&] {
-        tryStartUp(files, set, stop);
+        tryStartUp(files, set, signals);
         finished = true;
       },
-      [&](const RaisedError& raised) { failure = raised; });
+      failure);
   bool stopped = !finished && !failure;
   if (!stopped) {
     // The report looks every name up again: one listing of each folder serves them all.
     const KeptListings kept(files);
-    stopped = !printSet(report, files, set, stop);
+    stopped = !printSet(report, files, set, signals);
   }
   int verdict = status;
   if (stopped) {
@@ -253,8 +253,7 @@ int runCheck() {
   PosixProcessFacts process;
   StandardErrorLog log;
   ByteString report;
-  const int verdict =
-      runCheck(fileSystem, process, report, &log.diagnostics(), StopRequest{&stopRequested});
+  const int verdict = runCheck(fileSystem, process, report, log.diagnostics(), signalRequests());
   // Written whole at the end, so a log line of the verdict comes before the report
   // where both streams share one file.
   FdSink standardOutput(standardOutputFd);

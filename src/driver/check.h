@@ -6,21 +6,20 @@
 #pragma once
 
 #include "runtime/byte_string.h"
+#include "runtime/diagnostics.h"
 #include "runtime/files/file_system.h"
 #include "runtime/files/process_facts.h"
-#include "runtime/stop_request.h"
+#include "runtime/signal_requests.h"
 
 namespace bbstime {
 
-class Diagnostics;
-
 /// On `fileSystem`, which it only reads; lines appended to `report`, the log line of an
-/// error or a mismatch to `log` (when given) as it is found. 0: a start would run the
+/// error or a mismatch to `log` as it is found. 0: a start would run the
 /// clock loop; 1: it would show the problem screen; otherwise the ErrorCode it would
 /// end with. A stop asked for (looked at between items and templates) ends the check
 /// with 0 and no verdict.
 int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& report,
-             Diagnostics* log = nullptr, const StopRequest& stop = {});
+             Diagnostics log = {}, const SignalRequests& signals = {});
 /// On the real file system, the report on standard output after the board's lock line.
 int runCheck();
 

@@ -4,6 +4,7 @@
 
 #include "runtime/byte_string.h"
 #include "runtime/errors.h"
+#include "runtime/os/fd_sink.h"
 
 namespace bbstime {
 
@@ -44,7 +45,7 @@ CommandLine refused(std::string_view argument, std::string_view why, OutputSink&
 
 }  // namespace
 
-CommandLine readCommandLine(int argc, const char* const* argv, FdSink& out, OutputSink& err) {
+CommandLine readCommandLine(int argc, const char* const* argv, OutputSink& out, OutputSink& err) {
   if (argc <= 1) return {};
   const std::string_view argument = argv[1];
   const bool known = argument == "--help" || argument == "--version" || argument == "--check" ||
@@ -65,7 +66,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
   return readCommandLine(argc, argv, standardOutput, standardError);
 }
 
-int writeAnswer(std::string_view answer, FdSink& out, OutputSink& err, int status) {
+int writeAnswer(std::string_view answer, OutputSink& out, OutputSink& err, int status) {
   out.write(answer);
   if (!out.failed()) return status;
   err.write("bbstime: cannot write to standard output\n");

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/os/fd_sink.h"
 #include "runtime/output_sink.h"
 
 namespace bbstime {
@@ -24,13 +23,13 @@ struct CommandLine {
 };
 
 /// Answers on `out`, complains on `err`.
-CommandLine readCommandLine(int argc, const char* const* argv, FdSink& out, OutputSink& err);
+CommandLine readCommandLine(int argc, const char* const* argv, OutputSink& out, OutputSink& err);
 /// On standard output and standard error.
 CommandLine readCommandLine(int argc, const char* const* argv);
 
 /// Writes `answer` to `out` and gives `status`; like any tool, a failure to write it all
 /// (a full disk, a closed pipe) is an error instead: "bbstime: cannot write to standard
 /// output" on `err` and status 57.
-int writeAnswer(std::string_view answer, FdSink& out, OutputSink& err, int status);
+int writeAnswer(std::string_view answer, OutputSink& out, OutputSink& err, int status);
 
 }  // namespace bbstime

@@ -1,16 +1,69 @@
 #include "driver/one_per_board.h"
 
 #include "driver/program.h"
+#include "runtime/console/no_terminal.h"
 #include "runtime/errors.h"
+#include "runtime/files/file_service.h"
 #include "runtime/os/board_lock.h"
 #include "runtime/os/fd_sink.h"
+#include "runtime/os/posix_file_system.h"
+#include "runtime/os/posix_process_facts.h"
+#include "runtime/os/process.h"
+#include "runtime/os/service_notifier.h"
+#include "runtime/os/stamp_trace.h"
 #include "runtime/os/standard_error.h"
+#include "runtime/os/system_clock.h"
+#include "runtime/os/terminal.h"
 
 namespace bbstime {
 
+namespace {
+
+/// Enough for a full template set and its stamped texts, asked for before anything
+/// else happens.
+constexpr std::size_t requiredMemory = 8u << 20;
+
+/// The whole program on the real terminal, clock and file system; the exit status.
+/// RunMode::once takes no terminal: its console is shown nowhere.
+int runOnTheSystem(RunMode mode) {
+  // A run without a screen has nothing to keep clean on a terminal.
+  StandardErrorLog log(mode == RunMode::once);
+  if (!memoryAvailable(requiredMemory)) {
+    writeStartUpRefusal("Program too big");
+    log.diagnostics().write("Program too big: the memory it needs cannot be had");
+    return exitStatus::programTooBig;
+  }
+  SystemClock clock;
+  PosixFileSystem fileSystem;
+  PosixProcessFacts process;
+  FileService files(fileSystem, process);
+  // --once tells a manager too: a unit may run it as its job, and its status says what
+  // was stamped.
+  ServiceNotifier notifier;
+  if (mode == RunMode::once) {
+    NoView view;
+    NoKeys keys;
+    Console console(view, keys);
+    FdSink standardOutput(standardOutputFd);
+    Services services{console, clock, files, log.diagnostics(), notifier, standardOutput};
+    services.signals = signalRequests();
+    return runProgram(services, mode);
+  }
+  SystemTerminal terminal;
+  Console console(terminal.view(), terminal.keys());
+  StampTrace trace{StampTrace::FromEnvironment{}};
+  Services services{console, clock, files, log.diagnostics(), notifier, noOutput(), trace};
+  services.signals = signalRequests();
+  const int status = runProgram(services, mode);
+  terminal.handBack();
+  return status;
+}
+
+}  // namespace
+
 int runProgramOnBoard(RunMode mode) {
   const BoardLock lock;
-  if (!lock.heldElsewhere()) return runProgram(mode);
+  if (!lock.heldElsewhere()) return runOnTheSystem(mode);
   // Before any screen is drawn, so the other instance's terminal and files stay as they are.
   FdSink standardOutput(standardOutputFd);
   standardOutput.write(boardInUseText + "\n");

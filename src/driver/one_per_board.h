@@ -10,7 +10,8 @@ namespace bbstime {
 /// What a second instance says: the line on standard output, and the log line's text.
 inline const ByteString boardInUseText = "another bbstime is stamping this board";
 
-/// runProgram(mode) under the board lock, held to the end; the exit status.
+/// The whole program on the real terminal, clock and file system (--once takes no
+/// terminal), under the board lock, held to the end; the exit status.
 int runProgramOnBoard(RunMode mode);
 
 }  // namespace bbstime

@@ -4,7 +4,11 @@
 
 #include "driver/skipped_names.h"
 #include "driver/start_up.h"
+#include "runtime/clock.h"
+#include "runtime/console/console.h"
 #include "runtime/errors.h"
+#include "runtime/files/file_service.h"
+#include "runtime/service_status.h"
 #include "ui/status_screen.h"
 
 namespace bbstime {
@@ -20,29 +24,30 @@ void redrawStatusScreen(Console& console, const Settings& settings) {
 /// The new set for real, after its trial passed; the failure's line when even so it
 /// fails (a file changed between the two). `drawn` tells whether its screen was drawn.
 std::optional<ByteString> loadForReal(Services& services, StartUpSet& fresh, bool& drawn) {
-  std::optional<ByteString> refusal = failureOf([&] {
+  const std::optional<RaisedError> failure = failureOf([&] {
     runStartUp(
         services.files, fresh,
         [&](const StartUpSet& agreed) {
           redrawStatusScreen(services.console, agreed.settings);
           drawn = true;
         },
-        services.stop);
+        services.signals);
   });
   // What a failed start-up left open; the clock loop holds no file between passes.
   closeFilesQuietly(services.files);
-  if (!refusal && fresh.mismatch) refusal = mismatchText(*fresh.mismatch);
-  return refusal;
+  if (failure) return errorDiagnosticText(*failure);
+  if (fresh.mismatch) return mismatchText(*fresh.mismatch);
+  return std::nullopt;
 }
 
 }  // namespace
 
 void reloadSet(ProgramState& state, Services& services) {
-  ServiceStatus& status = statusOf(services);
+  ServiceStatus& status = services.status;
   status.reloading();
   services.clock.rereadZone();
   StartUpSet trial;
-  std::optional<ByteString> refusal = startUpRefusal(services.files, trial, services.stop);
+  std::optional<ByteString> refusal = startUpRefusal(services.files, trial, services.signals);
   if (!refusal) {
     StartUpSet fresh;
     bool drawn = false;
@@ -62,7 +67,7 @@ void reloadSet(ProgramState& state, Services& services) {
   }
   if (refusal) {
     const ByteString line = *refusal + "; " + reloadRefusedText;
-    if (services.log != nullptr) services.log->write(line);
+    services.log.write(line);
     status.status(line);
   }
   status.ready();

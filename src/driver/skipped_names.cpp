@@ -40,12 +40,12 @@ ByteString skippedWarning(FileService& files, const SkippedName& skipped) {
          "): " + skippedReason(files, skipped);
 }
 
-void warnOfSkippedNames(Diagnostics* log, FileService& files, const Settings& settings) {
-  if (log == nullptr || !log->writes()) return;
+void warnOfSkippedNames(Diagnostics& log, FileService& files, const Settings& settings) {
+  if (!log.writes()) return;
   // Each reason walks its name's path again: one listing of each folder serves them all.
   const KeptListings kept(files);
   for (const SkippedName& skipped : settings.skippedNames) {
-    log->warn(skippedWarning(files, skipped));
+    log.warn(skippedWarning(files, skipped));
   }
 }
 

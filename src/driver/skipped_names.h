@@ -14,7 +14,7 @@ namespace bbstime {
 ByteString skippedReason(FileService& files, const SkippedName& skipped);
 /// "skipped: NAME (name N): reason".
 ByteString skippedWarning(FileService& files, const SkippedName& skipped);
-/// Every skipped name of `settings` as a warning line of `log` (none when null).
-void warnOfSkippedNames(Diagnostics* log, FileService& files, const Settings& settings);
+/// Every skipped name of `settings` as a warning line of `log`.
+void warnOfSkippedNames(Diagnostics& log, FileService& files, const Settings& settings);
 
 }  // namespace bbstime

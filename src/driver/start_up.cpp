@@ -1,7 +1,5 @@
 #include "driver/start_up.h"
 
-#include <new>
-
 #include "config/time_ini.h"
 #include "runtime/errors.h"
 #include "runtime/files/dry_run_file_system.h"
@@ -11,15 +9,15 @@ namespace bbstime {
 
 void runStartUp(FileService& files, StartUpSet& set,
                 const std::function<void(const StartUpSet&)>& lengthsAgree,
-                const StopRequest& stop) {
+                const SignalRequests& signals) {
   // Every listed name is looked up in the same folders: one listing of each serves all.
   const KeptListings keptListings(files);
-  set.settings = readSettings(files, stop);
+  set.settings = readSettings(files, signals);
   set.reached = StartUpStep::settingsRead;
-  set.templates = loadTemplates(files, set.settings, stop);
+  set.templates = loadTemplates(files, set.settings, signals);
   set.reached = StartUpStep::templatesLoaded;
   SizeMismatch mismatch;
-  stop.endIfRequested();
+  signals.endIfStopAsked();
   if (checkSizes(files, set.settings, set.templates, &mismatch) != 0) set.mismatch = mismatch;
   set.reached = StartUpStep::lengthsChecked;
   if (set.mismatch) return;
@@ -28,22 +26,11 @@ void runStartUp(FileService& files, StartUpSet& set,
   set.reached = StartUpStep::loginProbed;
 }
 
-void tryStartUp(FileService& dryRunFiles, StartUpSet& set, const StopRequest& stop) {
-  runStartUp(dryRunFiles, set, {}, stop);
+void tryStartUp(FileService& dryRunFiles, StartUpSet& set, const SignalRequests& signals) {
+  runStartUp(dryRunFiles, set, {}, signals);
   if (set.mismatch) return;
   stampAll(placeholderText, set.settings, set.templates, dryRunFiles);
   set.reached = StartUpStep::firstStampingTried;
-}
-
-std::optional<ByteString> failureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const RaisedError& raised) {
-    return errorDiagnosticText(raised);
-  } catch (const std::bad_alloc&) {
-    return errorDiagnosticText(RaisedError(error::outOfMemory, 0));
-  }
-  return std::nullopt;
 }
 
 void closeFilesQuietly(FileService& files) {
@@ -54,7 +41,7 @@ void closeFilesQuietly(FileService& files) {
 }
 
 std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set,
-                                         const StopRequest& stop) {
+                                         const SignalRequests& signals) {
   DryRunFileSystem dryRun(files.fileSystem());
   FileService dryRunFiles(dryRun, files.process());
   // Closed however the trial ends, the normal end too.
@@ -62,9 +49,11 @@ std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set,
     FileService& files;
     ~Closer() { closeFilesQuietly(files); }
   } closer{dryRunFiles};
-  std::optional<ByteString> refusal = failureOf([&] { tryStartUp(dryRunFiles, set, stop); });
-  if (!refusal && set.mismatch) refusal = mismatchText(*set.mismatch);
-  return refusal;
+  const std::optional<RaisedError> failure =
+      failureOf([&] { tryStartUp(dryRunFiles, set, signals); });
+  if (failure) return errorDiagnosticText(*failure);
+  if (set.mismatch) return mismatchText(*set.mismatch);
+  return std::nullopt;
 }
 
 }  // namespace bbstime

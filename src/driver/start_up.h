@@ -9,7 +9,7 @@
 
 #include "config/settings.h"
 #include "runtime/files/file_service.h"
-#include "runtime/stop_request.h"
+#include "runtime/signal_requests.h"
 #include "screens/templates.h"
 
 namespace bbstime {
@@ -35,24 +35,21 @@ struct StartUpSet {
 /// Runs the sequence into `set`, which keeps what the steps before a failure found.
 /// `lengthsAgree`, when given, is called once the lengths agree and before LOGIN.SCR is
 /// probed (a run draws its status screen there). Directory listings are kept meanwhile.
-/// `stop` is looked at between the items of TIME.INI and between templates.
+/// A stop asked of `signals` is looked at between the items of TIME.INI and between templates.
 void runStartUp(FileService& files, StartUpSet& set,
                 const std::function<void(const StartUpSet&)>& lengthsAgree = {},
-                const StopRequest& stop = {});
+                const SignalRequests& signals = {});
 /// A start as far as its first stamping, for a dry run's file service (--check, the
 /// trial of a reload): runStartUp and, where the lengths agree, every copy written with
 /// the placeholder itself, so a copy the start could not write raises as the first pass
 /// would, at the same place.
-void tryStartUp(FileService& dryRunFiles, StartUpSet& set, const StopRequest& stop = {});
+void tryStartUp(FileService& dryRunFiles, StartUpSet& set, const SignalRequests& signals = {});
 /// tryStartUp on a dry run of `files`' own file system, which changes nothing on disk:
 /// the diagnostic line of the failure, of the mismatch, or nullopt when a start would
 /// reach its clock loop. Its files are closed whatever happens. The normal end
 /// (ProgramEnd, a stop asked for meanwhile) is not caught.
 std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set,
-                                         const StopRequest& stop = {});
-/// Runs `body`: the diagnostic line of the error it raised (a failed allocation is
-/// error 7), or nullopt. The normal end passes through.
-std::optional<ByteString> failureOf(const std::function<void()>& body);
+                                         const SignalRequests& signals = {});
 /// Closes every file `files` holds open; a failure stops the closing and is not reported
 /// (what ends, or what a failed start-up left open).
 void closeFilesQuietly(FileService& files);

@@ -16,6 +16,26 @@ void endProgram(int exitStatus) {
   throw ProgramEnd(exitStatus);
 }
 
+std::optional<RaisedError> failureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RaisedError& raised) {
+    return raised;
+  } catch (const std::bad_alloc&) {
+    return RaisedError(error::outOfMemory, 0);
+  }
+  return std::nullopt;
+}
+
+int runCaught(const std::function<void()>& body, std::optional<RaisedError>& failure) {
+  try {
+    failure = failureOf(body);
+  } catch (const ProgramEnd& end) {
+    return end.exitStatus();
+  }
+  return failure ? failure->code() : exitStatus::normal;
+}
+
 void requireTextLength(std::size_t length, SourceLocation where) {
   if (length > maxTextLength) raiseError(error::textTooLong, where);
 }

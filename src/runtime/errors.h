@@ -1,11 +1,14 @@
 /// Error codes, raiseError and the normal end. Both leave the current operation by
-/// throwing; runProgram catches them once, writes the report and runs the closing
-/// steps, so destructors close files and give the terminal back on every path.
+/// throwing, so destructors close files and give the terminal back on every path, to
+/// the one place that catches them: failureOf (runCaught adds the normal end), in which
+/// a run, --check and the load of a set do their work.
 #pragma once
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <new>
+#include <optional>
 #include <source_location>
 #include <utility>
 
@@ -82,7 +85,7 @@ struct ErrorContext {
   ByteString problem;  // "no such file"
 };
 
-/// Thrown by raiseError; caught only by runProgram.
+/// Thrown by raiseError; caught only by failureOf.
 class RaisedError : public std::exception {
  public:
   RaisedError(ErrorCode code, std::uint32_t location, ErrorContext context = {})
@@ -98,7 +101,7 @@ class RaisedError : public std::exception {
   ErrorContext context_;
 };
 
-/// Thrown by endProgram; caught only by runProgram, which runs the closing steps.
+/// Thrown by endProgram; caught only by runCaught.
 class ProgramEnd : public std::exception {
  public:
   explicit ProgramEnd(int exitStatus) : exitStatus_(exitStatus) {}
@@ -118,7 +121,7 @@ class ProgramEnd : public std::exception {
 
 /// Runs `allocate`, code that asks for memory, and gives what it returns. When the memory
 /// cannot be had, raises 7 as the call at `where`: this is where a failed allocation
-/// becomes an ErrorCode. One anywhere else reaches runProgram, which reports 7 with no
+/// becomes an ErrorCode. One anywhere else reaches failureOf, which makes it 7 with no
 /// location.
 template <class Allocate>
 decltype(auto) allocateOrRaise(Allocate&& allocate,
@@ -132,6 +135,15 @@ decltype(auto) allocateOrRaise(Allocate&& allocate,
 
 /// The normal end; never returns.
 [[noreturn]] void endProgram(int exitStatus = exitStatus::normal);
+
+/// Runs `body`: the error it raised, or nullopt when it returned. The one place a
+/// RaisedError is caught, and an allocation that failed where no raise placed it (7
+/// with no location). The normal end passes through.
+std::optional<RaisedError> failureOf(const std::function<void()>& body);
+/// failureOf with the normal end caught too, around a whole run: `failure` takes the
+/// error; the exit status is normal when `body` returns, a ProgramEnd's status, or the
+/// error's code.
+int runCaught(const std::function<void()>& body, std::optional<RaisedError>& failure);
 
 /// Raises 15 when a text of `length` bytes would be longer than maxTextLength.
 void requireTextLength(std::size_t length, SourceLocation where = SourceLocation::current());

@@ -16,6 +16,8 @@ class OutputSink {
     (void)columns;
     return false;
   }
+  /// Whether some of what was written was lost, for a writer whose output is the job.
+  virtual bool failed() const { return false; }
 };
 
 }  // namespace bbstime

@@ -99,11 +99,12 @@ std::int64_t lengthOf(FileService& files, FileNumber number, const FileStatus& s
 
 }  // namespace
 
-TemplateSet loadTemplates(FileService& files, const Settings& settings, const StopRequest& stop) {
+TemplateSet loadTemplates(FileService& files, const Settings& settings,
+                          const SignalRequests& signals) {
   TemplateSet templates;
   allocateOrRaise([&] { templates.reserve(settings.templateNames.size()); });
   for (const ByteString& name : settings.templateNames) {
-    stop.endIfRequested();
+    signals.endIfStopAsked();
     files.openFile(name, FileMode::Binary, primaryNumber, screenRecordLength);
     const FileStatus status = files.fileStatus(primaryNumber);
     const std::int64_t length = lengthOf(files, primaryNumber, status);

@@ -9,7 +9,7 @@
 #include "config/settings.h"
 #include "runtime/byte_string.h"
 #include "runtime/files/file_service.h"
-#include "runtime/stop_request.h"
+#include "runtime/signal_requests.h"
 
 namespace bbstime {
 
@@ -67,10 +67,10 @@ using TemplateSet = std::vector<Template>;
 /// outputPrefix followed directly by the template's name.
 ByteString stampedPath(const ByteString& outputPrefix, const Template& item);
 
-/// Every listed template read, with its length and identity. `stop`, looked at
-/// between templates, ends the program normally once a termination signal asks it.
+/// Every listed template read, with its length and identity. A stop asked of `signals`,
+/// looked at between templates, ends the program normally.
 TemplateSet loadTemplates(FileService& files, const Settings& settings,
-                          const StopRequest& stop = {});
+                          const SignalRequests& signals = {});
 /// The first template whose stamped copy has another length.
 struct SizeMismatch {
   ByteString templateName;

@@ -12,26 +12,24 @@ namespace {
 constexpr int problemRow = 10;
 constexpr int problemColumn = 20;
 
-void waitForAnyKey(Console& console, ServiceStatus* status) {
+void waitForAnyKey(Console& console, ServiceStatus& status, const SignalRequests& signals) {
   for (;;) {
     if (!console.pollKey().empty()) return;
-    if (console.inputEnded() || console.stopRequested()) return;
+    if (console.inputEnded() || signals.stopAsked()) return;
     // Nothing changes here, but a resized terminal needs its redraw.
     console.flush();
     // No timer but a watchdog's: only a key, the end of input or a signal can end this
     // screen, and a service manager must not take the wait for a hang.
+    status.alive();
     WaitLimit limit;
-    if (status != nullptr) {
-      status->alive();
-      limit.timeout = watchdogBoundedTimeout(std::nullopt, status->watchdogInterval());
-    }
+    limit.timeout = watchdogBoundedTimeout(std::nullopt, status.watchdogInterval());
     console.waitForEvent(limit);
   }
 }
 
 }  // namespace
 
-void showProblemScreen(Console& console, ServiceStatus* status) {
+void showProblemScreen(Console& console, ServiceStatus& status, const SignalRequests& signals) {
   console.setDisplayMode(graphicsDisplayMode);
   console.clearScreen();
 
@@ -48,7 +46,14 @@ void showProblemScreen(Console& console, ServiceStatus* status) {
 
   console.flush();
   // A key typed during start-up is still queued, so the first poll may end the wait.
-  waitForAnyKey(console, status);
+  waitForAnyKey(console, status, signals);
+}
+
+void writeErrorReport(Console& console, ErrorCode code, std::uint32_t location) {
+  console.restoreDisplay();
+  console.resetConsole();
+  console.endLine();
+  console.printText(errorReportText(code, location));
 }
 
 }  // namespace bbstime

@@ -7,8 +7,10 @@
 
 #include <vector>
 
+#include "runtime/os/fd_sink.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
+#include "support/signal_child.h"
 
 namespace bbstime {
 namespace {
@@ -115,11 +117,12 @@ TEST(CommandLine, AnAnswerToAClosedPipeIsAnError) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  SignalHandlers signals;  // SIGPIPE ignored, as in the program
-  FdSink out(fds[1]);
-  testing::CollectedOutput err;
-  EXPECT_EQ(writeAnswer("bbstime 3.1\n", out, err, 0), 57);
-  EXPECT_EQ(err.text, "bbstime: cannot write to standard output\n");
+  testing::withSignalsTaken([&] {  // SIGPIPE ignored, as in the program
+    FdSink out(fds[1]);
+    testing::CollectedOutput err;
+    EXPECT_EQ(writeAnswer("bbstime 3.1\n", out, err, 0), 57);
+    EXPECT_EQ(err.text, "bbstime: cannot write to standard output\n");
+  });
   close(fds[1]);
 }
 

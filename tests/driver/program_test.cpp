@@ -12,7 +12,6 @@
 #include "runtime/errors.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/posix_process_facts.h"
-#include "runtime/os/process.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
@@ -152,28 +151,13 @@ TEST(ClockLoop, ATerminationSignalEndsAtThePassBoundary) {
   TestConsole& t = machine.t;
   Services& services = machine.services;
   ProgramState state;
-  t.keys.beforePoll = [](int poll) {
-    if (poll == 2) setStopRequested(true);
+  testing::AskedSignals asked;
+  services.signals = asked.requests();
+  t.keys.beforePoll = [&](int poll) {
+    if (poll == 2) asked.stop();
   };
   EXPECT_THROW(runClockLoop(state, services), ProgramEnd);
-  setStopRequested(false);
   EXPECT_EQ(t.keys.polls, 2);
-}
-
-TEST(ErrorReport, OnTheBottomRowScrollsAndStaysInAttributeSeven) {
-  TestConsole t;
-  t.console.moveCursor(24, 1);
-  t.console.printText("above");
-  t.console.moveCursor(25, 10);
-  t.console.setColors(15, 4);
-  t.console.printText("last");
-  writeErrorReport(t.console, 7, 0);
-  EXPECT_EQ(t.text(23, 1, 5), "above");
-  EXPECT_EQ(t.text(24, 10, 13), "last");
-  EXPECT_EQ(t.text(25, 1, 8), "Error 7 ");
-  EXPECT_EQ(t.console.cell(25, 1).attribute, 0x07);
-  EXPECT_EQ(t.console.cell(25, 7).attribute, 0x07);
-  EXPECT_EQ(t.console.cursorColumn(), 8);
 }
 
 TEST(RunProgram, MissingTimeIniReportsFiftyThreeOnRowTwoAndExitsWithIt) {
@@ -260,6 +244,23 @@ TEST(RunProgram, MismatchShowsTheProblemScreenAndStampsNothing) {
   EXPECT_EQ(t.text(10), ByteString(80, ' '));
 }
 
+TEST(RunProgram, TheProblemScreenLeavesNoFileOpen) {
+  TempDir dir;
+  testing::ScopedChdir inside(dir.path());
+  dir.write("TIME.INI", "p,OUT/,f,,i,ONE,t,A.SCR,[END]\r\n");
+  dir.write("A.SCR", "at 00:00 XX.");
+  dir.write("OUT/A.SCR", "short");
+  dir.write("ONE.SCR", "one");
+  dir.write("TWO.SCR", "two");
+  TestMachine machine({at(14, 35)});
+  machine.files.openFile("ONE.SCR", FileMode::Binary, 7, 128);
+  machine.files.openFile("TWO.SCR", FileMode::Binary, 8, 128);
+  machine.t.keys.push("a");
+  EXPECT_EQ(runProgram(machine.services), exitStatus::problemScreen);
+  EXPECT_FALSE(machine.files.isOpen(7));
+  EXPECT_FALSE(machine.files.isOpen(8));
+}
+
 /// The same start-up on a run that logs, and with `once` the --once run.
 struct LoggedRun {
   int status = -1;
@@ -273,12 +274,12 @@ LoggedRun loggedRun(const TempDir& dir, RunMode mode) {
   testing::ScopedChdir inside(dir.path());
   TestMachine machine({at(14, 35, 10)});
   testing::CollectedOutput logged, reported;
-  Diagnostics log(logged, false);
-  machine.services.log = &log;
-  if (mode == RunMode::once) machine.services.reportOutput = &reported;
+  OutputSink& report = mode == RunMode::once ? static_cast<OutputSink&>(reported) : noOutput();
+  Services services{machine.t.console, machine.clock,  machine.files,
+                    {logged, false},   nobodyToTell(), report};
   machine.t.keys.push(quitKey());
   LoggedRun run;
-  run.status = runProgram(machine.services, mode);
+  run.status = runProgram(services, mode);
   run.log = logged.text;
   run.report = reported.text;
   run.polls = machine.t.keys.polls;
@@ -368,8 +369,7 @@ TEST(RunProgram, MemoryRunOutWhereNoRaisePlacedItReportsSevenWithoutALocation) {
     PosixProcessFacts drives;
     FileService files{fileSystem, drives};
     testing::CollectedOutput logged, reported;
-    Diagnostics log(logged, false);
-    Services services{t.console, clock, files, &log, &reported};
+    Services services{t.console, clock, files, {logged, false}, nobodyToTell(), reported};
     EXPECT_EQ(runProgram(services, mode), error::outOfMemory);
     EXPECT_EQ(t.text(t.console.cursorRow(), 1, 8), "Error 7 ");
     EXPECT_EQ(reported.text, "Error 7\n");

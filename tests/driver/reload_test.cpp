@@ -19,6 +19,7 @@
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
 #include "support/recording_service_status.h"
+#include "support/signal_child.h"
 #include "support/temp_dir.h"
 
 namespace bbstime {
@@ -71,19 +72,16 @@ struct ReloadRun {
   int run(FileSystem& fileSystem, const std::function<void()>& change) {
     testing::ScopedChdir inside(dir.path());
     FileService files(fileSystem, drives);
-    Diagnostics log(logged, false);
-    Services services{t.console, clock, files, &log};
-    services.serviceStatus = &status;
+    Services services{t.console, clock, files, {logged, false}, status};
+    services.signals = signals;
     t.keys.beforePoll = [&](int poll) {
       if (poll == 1) {
         change();
-        setReloadRequested(true);
+        asked.reload();
       }
       if (poll == 3) t.keys.push(quitKey());
     };
-    const int exit = runProgram(services);
-    setReloadRequested(false);
-    return exit;
+    return runProgram(services);
   }
   int run(const std::function<void()>& change) { return run(posix, change); }
 
@@ -94,6 +92,9 @@ struct ReloadRun {
   PosixProcessFacts drives;
   testing::CollectedOutput logged;
   RecordingServiceStatus status;
+  testing::AskedSignals asked;
+  /// What the run looks at: the test's own requests, or the process's.
+  SignalRequests signals = asked.requests();
 };
 
 TEST(Reload, AGoodSetReplacesTheOldOneIsDrawnAndStampedAtOnce) {
@@ -224,20 +225,22 @@ TEST(Reload, TheNormalEndDuringAReloadEndsTheProgramAndIsNoRefusal) {
 }
 
 TEST(Reload, SignalsDuringAReloadGiveOneMoreNotOneEach) {
-  const SignalHandlers handlers;
-  ReloadRun r({at(14, 35, 10), at(14, 35, 20), at(14, 35, 30), at(14, 35, 40)});
-  r.clock.onReread = [](int reread) {
-    if (reread == 1) {
+  testing::withSignalsTaken([] {
+    ReloadRun r({at(14, 35, 10), at(14, 35, 20), at(14, 35, 30), at(14, 35, 40)});
+    r.signals = signalRequests();
+    r.clock.onReread = [](int reread) {
+      if (reread == 1) {
+        for (int i = 0; i < 5; ++i) std::raise(SIGUSR1);
+      }
+    };
+    const int exit = r.run([] {
       for (int i = 0; i < 5; ++i) std::raise(SIGUSR1);
-    }
-  };
-  const int exit = r.run([] {
-    for (int i = 0; i < 5; ++i) std::raise(SIGUSR1);
+    });
+    EXPECT_EQ(exit, exitStatus::normal);
+    EXPECT_EQ(r.clock.rereads, 2);
+    EXPECT_EQ(std::count(r.status.messages.begin(), r.status.messages.end(), "RELOADING=1"), 2);
+    EXPECT_FALSE(r.signals.stopAsked());
   });
-  EXPECT_EQ(exit, exitStatus::normal);
-  EXPECT_EQ(r.clock.rereads, 2);
-  EXPECT_EQ(std::count(r.status.messages.begin(), r.status.messages.end(), "RELOADING=1"), 2);
-  EXPECT_FALSE(stopRequested());
 }
 
 TEST(ClockLoop, AWatchdogIsPingedEveryPassAndNoWaitPassesHalfItsInterval) {
@@ -249,10 +252,9 @@ TEST(ClockLoop, AWatchdogIsPingedEveryPassAndNoWaitPassesHalfItsInterval) {
                                std::optional<std::chrono::nanoseconds>(seconds(600))}) {
     TestConsole t;
     ScriptedClock clock({at(14, 35, 10), at(14, 35, 20), at(14, 35, 30)});
-    Services services{t.console, clock, files};
     RecordingServiceStatus status;
     status.watchdog = watchdog;
-    services.serviceStatus = &status;
+    Services services{t.console, clock, files, {}, status};
     std::vector<WaitLimit> waits;
     t.keys.onWait = [&](const WaitLimit& limit) { waits.push_back(limit); };
     t.keys.beforePoll = [&](int poll) {
@@ -282,10 +284,9 @@ TEST(ProblemScreen, ItsKeyWaitKeepsAWatchdogFed) {
   PosixFileSystem fileSystem;
   PosixProcessFacts drives;
   FileService files(fileSystem, drives);
-  Services services{t.console, clock, files};
   RecordingServiceStatus status;
   status.watchdog = std::chrono::seconds(30);
-  services.serviceStatus = &status;
+  Services services{t.console, clock, files, {}, status};
   std::vector<WaitLimit> waits;
   t.keys.onWait = [&](const WaitLimit& limit) {
     waits.push_back(limit);

@@ -23,7 +23,6 @@
 #include "driver/program.h"
 #include "fuzz/fuzz_support.h"
 #include "runtime/console/keys.h"
-#include "runtime/os/process.h"
 #include "support/documented_codes.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
@@ -64,7 +63,8 @@ class SimulatedMachine : public Clock, public KeySource {
   std::size_t nextEvent = 0;
   std::deque<ByteString> due;  // keys that have arrived
   int passes = 0;
-  Nanos steps_ = 0;  // how far the system clock was set, in all
+  Nanos steps_ = 0;             // how far the system clock was set, in all
+  testing::AskedSignals asked;  // a stop event asks the end here
 
   ClockReading now() override {
     const Nanos local = ((now_ + clockOffset) % day + day) % day;
@@ -132,7 +132,7 @@ class SimulatedMachine : public Clock, public KeySource {
           steps_ += event.step;
           break;
         case Kind::stop:
-          setStopRequested(true);
+          asked.stop();
           break;
         case Kind::wakeUp:
           break;
@@ -248,14 +248,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return text;
   };
 
-  setStopRequested(false);
   int status = -1;
   {
     FileService files(faulty, memory);
     Services services{console, machine, files};
+    services.signals = machine.asked.requests();
     status = runProgram(services, once ? RunMode::once : RunMode::clock);
   }
-  setStopRequested(false);
 
   FUZZ_CHECK(status == 0 || status == 1 || documentedCodes.contains(status));
   if (status > 1) {

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/program.h"
 #include "fuzz/fuzz_support.h"
 #include "screens/stamping.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
 #include "support/stamp_reference.h"
+#include "ui/status_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace bbstime;
@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& timeText = timeTexts[i];
     const std::string stamped = testing::stampedText(content, timeText);
     try {
-      stampAndShow(timeText, settings, templates, lastStamped, t.console, files);
+      drawStampedTime(t.console, timeText);
+      lastStamped = timeText;
+      stampAll(timeText, settings, templates, files);
       if (stamped.empty()) {
         copy.clear();
       } else {

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/program.h"
 #include "screen_files.h"
 #include "support/fakes.h"
 #include "support/stamp_reference.h"
@@ -44,8 +43,11 @@ class StampingTest : public ScreenFilesTest {
  protected:
   /// Loads the listed templates as start-up does.
   TemplateSet load(const Settings& settings) { return loadTemplates(files, settings); }
+  /// As the clock loop stamps: the line drawn and the time recorded, then every copy.
   void stamp(const ByteString& time, const Settings& settings, TemplateSet& set) {
-    stampAndShow(time, settings, set, lastStamped, screen.console, files);
+    drawStampedTime(screen.console, time);
+    lastStamped = time;
+    stampAll(time, settings, set, files);
   }
   void stamp(const ByteString& time, const Settings& settings, TemplateSet&& set) {
     stamp(time, settings, set);

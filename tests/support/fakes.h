@@ -1,6 +1,7 @@
 /// Test doubles for the console, the clock and an output: no terminal, no real time.
 #pragma once
 
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -9,7 +10,7 @@
 #include "runtime/clock.h"
 #include "runtime/console/console.h"
 #include "runtime/console/views.h"
-#include "runtime/os/process.h"
+#include "runtime/signal_requests.h"
 
 namespace bbstime::testing {
 
@@ -60,8 +61,6 @@ class ScriptedKeys : public KeySource {
     if (onWait) onWait(limit);
   }
   bool inputEnded() const override { return ended && keys_.empty(); }
-  /// As the real source: what the signal handlers set, or a test through setStopRequested.
-  bool stopRequested() const override { return bbstime::stopRequested(); }
 
   bool ended = false;
   int polls = 0;
@@ -74,6 +73,30 @@ class ScriptedKeys : public KeySource {
 
  private:
   std::deque<ByteString> keys_;
+};
+
+/// The requests a test makes by hand, as a signal would: flags of the test's own, not
+/// the process's (a forked child sees real signals, support/signal_child.h). One at a
+/// time; it starts and ends with neither asked.
+class AskedSignals {
+ public:
+  AskedSignals() { clear(); }
+  ~AskedSignals() { clear(); }
+  AskedSignals(const AskedSignals&) = delete;
+  AskedSignals& operator=(const AskedSignals&) = delete;
+  void stop(int number = SIGTERM) { stop_ = number; }
+  void reload() { reload_ = true; }
+  SignalRequests requests() const {
+    return {[] { return stop_; }, [] { return std::exchange(reload_, false); }};
+  }
+
+ private:
+  static void clear() {
+    stop_ = 0;
+    reload_ = false;
+  }
+  static inline int stop_ = 0;
+  static inline bool reload_ = false;
 };
 
 /// A reading of the local time at that hour, minute, second and hundredth.

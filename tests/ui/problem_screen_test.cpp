@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/program.h"
 #include "runtime/console/keys.h"
 #include "runtime/errors.h"
-#include "runtime/os/process.h"
 #include "support/fakes.h"
-#include "support/scratch_files.h"
 
 namespace bbstime {
 namespace {
@@ -25,18 +22,15 @@ const Line problemLines[] = {
     {14, "Reason You Are Reading This Message!"}, {16, "Press Any Key To Exit This Program"},
 };
 
-// A run on a scratch directory; the problem screen must end it by ProgramEnd.
-struct ProblemRun : testing::ScratchFiles {
+// The screen on a test console, as a run shows it before it ends with its status.
+struct ProblemRun {
   TestConsole t;
+  NoServiceStatus nobody;
+  testing::AskedSignals asked;
 
   int run() {
-    try {
-      endWithProblemScreen(t.console, files);
-    } catch (const ProgramEnd& end) {
-      return end.exitStatus();
-    }
-    ADD_FAILURE() << "endWithProblemScreen returned";
-    return -1;
+    showProblemScreen(t.console, nobody, asked.requests());
+    return exitStatus::problemScreen;
   }
 };
 
@@ -110,25 +104,14 @@ TEST(ProblemScreen, EndedInputEndsItAtOnce) {
 
 TEST(ProblemScreen, ATerminationSignalEndsTheWait) {
   ProblemRun run;
-  run.t.keys.beforePoll = [](int poll) {
-    if (poll == 4) setStopRequested(true);
+  run.t.keys.beforePoll = [&](int poll) {
+    if (poll == 4) run.asked.stop();
   };
   EXPECT_EQ(run.run(), exitStatus::problemScreen);
-  setStopRequested(false);
   EXPECT_EQ(run.t.keys.polls, 4);
   EXPECT_EQ(run.t.keys.waits, 3);
   // The screen before the wait, and once before each pause, so a resize gets its redraw.
   EXPECT_EQ(run.t.view.flushes, 4);
-}
-
-TEST(ProblemScreen, ClosesEveryOpenFile) {
-  ProblemRun run;
-  run.files.openFile("ONE.SCR", FileMode::Binary, 1, 128);
-  run.files.openFile("TWO.SCR", FileMode::Binary, 2, 128);
-  run.t.keys.push("a");
-  EXPECT_EQ(run.run(), exitStatus::problemScreen);
-  EXPECT_FALSE(run.files.isOpen(1));
-  EXPECT_FALSE(run.files.isOpen(2));
 }
 
 TEST(ProblemScreen, RestoringTheDisplayClearsItInTheStartUpMode) {
@@ -145,6 +128,22 @@ TEST(ProblemScreen, RestoringTheDisplayClearsItInTheStartUpMode) {
       ASSERT_EQ(run.t.console.cell(row, column), (Cell{' ', 7})) << row << "," << column;
     }
   }
+}
+
+TEST(ErrorReport, OnTheBottomRowScrollsAndStaysInAttributeSeven) {
+  TestConsole t;
+  t.console.moveCursor(24, 1);
+  t.console.printText("above");
+  t.console.moveCursor(25, 10);
+  t.console.setColors(15, 4);
+  t.console.printText("last");
+  writeErrorReport(t.console, 7, 0);
+  EXPECT_EQ(t.text(23, 1, 5), "above");
+  EXPECT_EQ(t.text(24, 10, 13), "last");
+  EXPECT_EQ(t.text(25, 1, 8), "Error 7 ");
+  EXPECT_EQ(t.console.cell(25, 1).attribute, 0x07);
+  EXPECT_EQ(t.console.cell(25, 7).attribute, 0x07);
+  EXPECT_EQ(t.console.cursorColumn(), 8);
 }
 
 }  // namespace

@@ -81,9 +81,6 @@ class KeySource {
   virtual void waitForEvent(const WaitLimit& limit) = 0;
   /// True once no key can ever come (standard input at end of file).
   virtual bool inputEnded() const = 0;
-  /// True once a termination signal asked the program to end; a wait ends when one
-  /// arrives. A source that takes no signals never reports one.
-  virtual bool stopRequested() const { return false; }
 };
 
 class Console {
@@ -119,7 +116,6 @@ class Console {
   void finish();
   void waitForEvent(const WaitLimit& limit) { keys_.waitForEvent(limit); }
   bool inputEnded() const { return keys_.inputEnded(); }
-  bool stopRequested() const { return keys_.stopRequested(); }
 
   const Cell& cell(int row, int column) const { return grid_[row - 1][column - 1]; }
   int cursorRow() const { return cursorRow_; }

@@ -25,7 +25,7 @@ class FdSink : public OutputSink {
   void write(std::string_view bytes) override;
   /// TIOCGWINSZ of the descriptor.
   bool windowSize(int& rows, int& columns) override;
-  bool failed() const { return failed_; }
+  bool failed() const override { return failed_; }
 
  private:
   int fd_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "runtime/os/fd_sink.h"
@@ -19,8 +20,8 @@ volatile std::sig_atomic_t reloadSignalSeen = 0;
 volatile std::sig_atomic_t wakeReadFd = -1;
 volatile std::sig_atomic_t wakeWriteFd = -1;
 
-extern "C" void onStopSignal(int) {
-  stopSignalSeen = 1;
+extern "C" void onStopSignal(int number) {
+  stopSignalSeen = number;
   wakeUpFromSignal();
 }
 
@@ -60,6 +61,17 @@ void openWakeUpPipe() {
   wakeReadFd = clearOfStandardStreams(fds[0]);
 }
 
+int stopSignal() {
+  return stopSignalSeen;
+}
+
+bool takeReloadRequest() {
+  if (reloadSignalSeen == 0) return false;
+  // Taken before the reload begins, so a signal during it asks for the next one.
+  reloadSignalSeen = 0;
+  return true;
+}
+
 }  // namespace
 
 void takeSignals() {
@@ -72,39 +84,8 @@ void takeSignals() {
   openWakeUpPipe();
 }
 
-SignalHandlers::SignalHandlers() {
-  static_assert(signalCount == handledCount);
-  const bool controllingTerminal = hasControllingTerminal();
-  for (int slot = 0; slot < handledCount; ++slot) {
-    sigaction(handledSignals[slot], nullptr, &saved_[slot]);
-    takeSignal(slot, saved_[slot], controllingTerminal);
-  }
-  openWakeUpPipe();
-}
-
-SignalHandlers::~SignalHandlers() {
-  for (int slot = 0; slot < handledCount; ++slot) {
-    sigaction(handledSignals[slot], &saved_[slot], nullptr);
-  }
-}
-
-bool stopRequested() {
-  return stopSignalSeen != 0;
-}
-
-void setStopRequested(bool requested) {
-  stopSignalSeen = requested ? 1 : 0;
-}
-
-bool takeReloadRequest() {
-  if (reloadSignalSeen == 0) return false;
-  // Taken before the reload begins, so a signal during it asks for the next one.
-  reloadSignalSeen = 0;
-  return true;
-}
-
-void setReloadRequested(bool requested) {
-  reloadSignalSeen = requested ? 1 : 0;
+SignalRequests signalRequests() {
+  return {&stopSignal, &takeReloadRequest};
 }
 
 bool hasControllingTerminal() {

@@ -3,8 +3,9 @@
 /// start-up memory check.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
+
+#include "runtime/signal_requests.h"
 
 namespace bbstime {
 
@@ -16,30 +17,11 @@ namespace bbstime {
 /// stays ignored. The first thing the program does; the dispositions stay until the exit.
 void takeSignals();
 
-/// takeSignals for a scope: the destructor puts the old dispositions back. Tests use it,
-/// since a real signal to the test process is the only way to see a handler work.
-class SignalHandlers {
- public:
-  SignalHandlers();
-  ~SignalHandlers();
-  SignalHandlers(const SignalHandlers&) = delete;
-  SignalHandlers& operator=(const SignalHandlers&) = delete;
-
- private:
-  static constexpr int handledCount = 7;
-  struct sigaction saved_[handledCount];
-};
-
-/// True once a termination signal arrived.
-bool stopRequested();
-/// For tests: set or clear the request as a signal would.
-void setStopRequested(bool requested);
-
-/// True once when a reload was asked for since the last call, which takes the request:
-/// signals that arrive while the reload runs ask for one more.
-bool takeReloadRequest();
-/// For tests: set or clear the reload request as a signal would.
-void setReloadRequested(bool requested);
+/// The flags the handlers set, as the program looks at them: the number of the
+/// termination signal that asked the end (0 while none did), and a reload asked for
+/// since the last look, which takes the request, so signals that arrive while the
+/// reload runs ask for one more.
+SignalRequests signalRequests();
 /// Whether the process has a controlling terminal (what SIGHUP means depends on it).
 bool hasControllingTerminal();
 

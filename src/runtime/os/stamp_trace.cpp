@@ -11,7 +11,7 @@
 
 namespace bbstime {
 
-StampTrace::StampTrace() {
+StampTrace::StampTrace(FromEnvironment) {
   const char* path = std::getenv("BBSTIME_STAMP_TRACE");
   if (path == nullptr || *path == '\0') return;
   fd_ = clearOfStandardStreams(open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));

@@ -73,10 +73,6 @@ bool TerminalKeys::mayRead() const {
   return !ended_ && decoder_.queued() < readAhead;
 }
 
-bool TerminalKeys::stopRequested() const {
-  return bbstime::stopRequested();
-}
-
 void TerminalKeys::waitForEvent(const WaitLimit& limit) {
   // The alarm ends the wait on its moment and on a set clock; the poll's own timeout
   // stays as a backstop and serves the short waits (hold-off, held bytes).

@@ -22,8 +22,6 @@ class TerminalKeys : public KeySource {
   /// out, so a wait at end of file still lasts its time.
   void waitForEvent(const WaitLimit& limit) override;
   bool inputEnded() const override { return ended_ && decoder_.empty(); }
-  /// What the signal handlers set (os/process.h).
-  bool stopRequested() const override;
 
  private:
   void readAvailable();

@@ -4,53 +4,56 @@
 
 #include <csignal>
 
+#include "support/signal_child.h"
+
 namespace bbstime {
 namespace {
 
+using testing::withSignalsTaken;
+
 TEST(SignalHandlers, EndSignalsRequestTheEndAndIgnoredOnesStayIgnored) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction before {};
-  sigaction(SIGHUP, &ignore, &before);  // as nohup leaves it
-  setStopRequested(false);
-  {
-    SignalHandlers handlers;
+  withSignalsTaken([] {
+    // As nohup leaves it, before the program takes its signals.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, nullptr);
+    takeSignals();
+    const SignalRequests signals = signalRequests();
     raise(SIGHUP);
-    EXPECT_FALSE(stopRequested());
+    EXPECT_FALSE(signals.stopAsked());
+    EXPECT_FALSE(signals.reloadAsked());
     raise(SIGPIPE);
     raise(SIGTERM);
-    EXPECT_TRUE(stopRequested());
+    EXPECT_EQ(signals.stopNumber(), SIGTERM);
+  });
+}
+
+TEST(SignalHandlers, EachEndSignalIsToldByItsNumber) {
+  for (const int number : {SIGTERM, SIGINT, SIGQUIT}) {
+    withSignalsTaken([number] {
+      raise(number);
+      EXPECT_EQ(signalRequests().stopNumber(), number);
+    });
   }
-  setStopRequested(false);
-  clearWakeUps();  // the signals' wake-up would end the next test's first wait
-  struct sigaction after {};
-  sigaction(SIGTERM, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, SIG_DFL);
-  sigaction(SIGHUP, &before, nullptr);
 }
 
 TEST(SignalHandlers, UserOneAsksForOneReloadAndAHangUpDependsOnTheTerminal) {
-  setStopRequested(false);
-  setReloadRequested(false);
-  {
-    SignalHandlers handlers;
+  withSignalsTaken([] {
+    const SignalRequests signals = signalRequests();
     raise(SIGUSR1);
     raise(SIGUSR1);
-    EXPECT_TRUE(takeReloadRequest());
-    EXPECT_FALSE(takeReloadRequest());  // taken: two signals before it ask for one
+    EXPECT_TRUE(signals.reloadAsked());
+    EXPECT_FALSE(signals.reloadAsked());  // taken: two signals before it ask for one
     raise(SIGHUP);
     // A terminal can hang up; a process without one (a service) reloads instead.
     if (hasControllingTerminal()) {
-      EXPECT_TRUE(stopRequested());
-      EXPECT_FALSE(takeReloadRequest());
+      EXPECT_EQ(signals.stopNumber(), SIGHUP);
+      EXPECT_FALSE(signals.reloadAsked());
     } else {
-      EXPECT_FALSE(stopRequested());
-      EXPECT_TRUE(takeReloadRequest());
+      EXPECT_FALSE(signals.stopAsked());
+      EXPECT_TRUE(signals.reloadAsked());
     }
-  }
-  setStopRequested(false);
-  setReloadRequested(false);
-  clearWakeUps();
+  });
 }
 
 }  // namespace

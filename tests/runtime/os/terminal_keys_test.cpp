@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "runtime/os/process.h"
+#include "support/signal_child.h"
 
 namespace bbstime {
 namespace {
@@ -139,24 +140,23 @@ TEST(TerminalKeys, ALoneEscapeEndsTheWaitWhenItIsDue) {
 }
 
 TEST(TerminalKeys, ASignalEndsTheWaitAlsoWhenItCameJustBefore) {
-  Pipe pipe;
-  TerminalKeys keys(pipe.fds[0]);
-  setStopRequested(false);
-  SignalHandlers handlers;
-  // After the pass looked for it and before the wait began: the wait must not miss it.
-  raise(SIGTERM);
-  EXPECT_LT(timedWait(keys, WaitLimit{longWait}), endedEarly);
-  EXPECT_TRUE(stopRequested());
-  setStopRequested(false);
+  testing::withSignalsTaken([] {
+    Pipe pipe;
+    TerminalKeys keys(pipe.fds[0]);
+    // After the pass looked for it and before the wait began: the wait must not miss it.
+    raise(SIGUSR1);
+    EXPECT_LT(timedWait(keys, WaitLimit{longWait}), endedEarly);
+    EXPECT_TRUE(signalRequests().reloadAsked());
+    clearWakeUps();
 
-  std::thread sender([] {
-    std::this_thread::sleep_for(50ms);
-    kill(getpid(), SIGTERM);
+    std::thread sender([] {
+      std::this_thread::sleep_for(50ms);
+      kill(getpid(), SIGTERM);
+    });
+    EXPECT_LT(timedWait(keys, WaitLimit{}), endedEarly);  // no timer at all
+    sender.join();
+    EXPECT_EQ(signalRequests().stopNumber(), SIGTERM);
   });
-  EXPECT_LT(timedWait(keys, WaitLimit{}), endedEarly);  // no timer at all
-  sender.join();
-  EXPECT_TRUE(stopRequested());
-  setStopRequested(false);
 }
 
 TEST(TerminalKeys, TheEndOfInputEndsAWaitWithNoTimer) {
