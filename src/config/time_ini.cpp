@@ -144,7 +144,7 @@ Settings readSettings(FileService& files, const SignalRequests& signals) {
     signals.endIfStopAsked();
     ByteString item = upperCase(readItem(files, iniNumber));
     if (item == "[END]") break;
-    if (files.findFirstPlainFile(item).empty()) {
+    if (files.names().findFirstPlainFile(item).empty()) {
       settings.skippedNames.push_back({std::move(item), place});
       if (atEndOfFile(files, iniNumber)) break;
       continue;

@@ -27,42 +27,22 @@ namespace bbstime {
 
 namespace {
 
-/// What a path names, found as an open finds it, without opening anything.
-struct Found {
-  bool exists = false;
-  bool link = false;
-  bool placeMissing = false;  // a directory on the way, or the drive, is not there
-  bool folder = false;
-  std::int64_t size = 0;
-  std::string native;    // where it is, or where a creation would put it
-  std::string identity;  // equal for two paths that lead to one file
-};
+/// Equal for two names that lead to one file: the file, else the path or the device.
+std::string identityOf(const NameTarget& target) {
+  if (target.noFile) return "device " + target.prepared;
+  if (!target.status) return "path " + target.where.full();
+  return "file " + std::to_string(target.status->device) + ":" +
+         std::to_string(target.status->inode);
+}
 
-Found lookUp(FileSystem& fileSystem, const ProcessFacts& process, const ByteString& path) {
-  Found found;
-  const ByteString prepared = prepareDosPath(path);
-  if (prepared.empty() || devicePrefixOf(prepared)) {
-    found.identity = "device " + prepared;
-    return found;
-  }
-  const NativePath where = resolveDosPath(fileSystem, process, prepared);
-  found.native = where.full();
-  found.identity = "path " + found.native;
-  if (where.problem != PathProblem::none) {
-    found.placeMissing = true;
-    return found;
-  }
-  const auto link = fileSystem.linkStatus(found.native);
-  found.link = link.ok() && link.value.kind == FileStatus::Kind::symbolicLink;
-  const auto status = fileSystem.stat(found.native);
-  if (!status.ok()) return found;
-  found.exists = true;
-  found.folder = status.value.kind == FileStatus::Kind::directory;
-  // The file service gives a device no length.
-  found.size = status.value.kind == FileStatus::Kind::characterDevice ? 0 : status.value.size;
-  found.identity =
-      "file " + std::to_string(status.value.device) + ":" + std::to_string(status.value.inode);
-  return found;
+bool isFolder(const NameTarget& target) {
+  return target.status && target.status->kind == FileStatus::Kind::directory;
+}
+
+/// The length the file service would give it: a device has none.
+std::int64_t sizeOf(const NameTarget& target) {
+  if (!target.status || target.status->kind == FileStatus::Kind::characterDevice) return 0;
+  return target.status->size;
 }
 
 /// The parts one after another at the end of `out`.
@@ -86,21 +66,21 @@ std::string scheduleText(const Settings& settings) {
 struct Entry {
   const Template* item;
   ByteString copyPath;
-  Found templateFile;
-  Found copy;
+  NameTarget templateFile;
+  NameTarget copy;
 };
 
 void printTemplateLine(ByteString& out, const Entry& entry) {
-  const std::int64_t templateBytes = entry.templateFile.exists
-                                         ? entry.templateFile.size
+  const std::int64_t templateBytes = entry.templateFile.status
+                                         ? sizeOf(entry.templateFile)
                                          : static_cast<std::int64_t>(entry.item->content.size());
   const auto placeholders = static_cast<long long>(entry.item->slots.size());
   put(out, {shown(entry.item->name), ": ", counted(templateBytes, "byte", "bytes"), ", ",
             counted(placeholders, "placeholder", "placeholders"), "; copy ", shown(entry.copyPath),
             ": "});
-  if (!entry.copy.exists) {
+  if (!entry.copy.status) {
     out += "missing; copy missing ";
-    if (entry.copy.placeMissing) {
+    if (entry.copy.where.problem != PathProblem::none) {
       out += "(and so is its folder or drive)\n";
     } else {
       out += "(a start creates it empty";
@@ -108,12 +88,12 @@ void printTemplateLine(ByteString& out, const Entry& entry) {
     }
     return;
   }
-  if (entry.copy.folder) {
+  if (isFolder(entry.copy)) {
     out += "a folder; no file can be stamped there\n";
     return;
   }
-  put(out, {counted(entry.copy.size, "byte", "bytes"), "; "});
-  if (entry.copy.size != templateBytes) {
+  put(out, {counted(sizeOf(entry.copy), "byte", "bytes"), "; "});
+  if (sizeOf(entry.copy) != templateBytes) {
     out += "lengths differ\n";
   } else if (placeholders == 0) {
     out += "no placeholder\n";
@@ -127,16 +107,17 @@ void printWarnings(ByteString& out, const std::vector<Entry>& entries) {
     const Entry& entry = entries[i];
     const std::string copy = shown(entry.copyPath);
     const std::string name = shown(entry.item->name);
+    const std::string copyIdentity = identityOf(entry.copy);
     for (const Entry& other : entries) {
-      if (other.templateFile.identity != entry.copy.identity) continue;
-      const bool samePath = other.templateFile.native == entry.copy.native;
+      if (identityOf(other.templateFile) != copyIdentity) continue;
+      const bool samePath = other.templateFile.where.full() == entry.copy.where.full();
       put(out, {"warning: the copy ", copy, " of ", name, " is the template ",
                 shown(other.item->name), samePath ? " itself" : " through a link",
                 ": stamping overwrites its placeholders, so they are gone at the next start\n"});
       break;
     }
     for (std::size_t j = 0; j < i; ++j) {
-      if (entries[j].copy.identity != entry.copy.identity) continue;
+      if (identityOf(entries[j].copy) != copyIdentity) continue;
       put(out, {"warning: ", shown(entries[j].item->name), " and ", name, " share one copy, ", copy,
                 ": the later one's stamping wins\n"});
       break;
@@ -161,15 +142,14 @@ const char* const stoppedLine = "verdict: none, the check was stopped by a signa
 bool printSet(ByteString& out, FileService& files, const StartUpSet& set,
               const SignalRequests& signals) {
   if (set.reached == StartUpStep::none) return true;
-  FileSystem& fileSystem = files.fileSystem();
-  const ProcessFacts& process = files.process();
+  NameLookup& names = files.names();
   const Settings& settings = set.settings;
   put(out, {"TIME.INI: ",
             counted(static_cast<long long>(settings.templateNames.size()), "template", "templates"),
             ", copies at \"", shown(settings.outputPrefix), "\" + name, time format ",
             shown(settings.timeFormat), ", interval ", shown(settings.interval), "\n"});
   for (const SkippedName& skipped : settings.skippedNames) {
-    put(out, {"warning: ", skippedWarning(files, skipped), "\n"});
+    put(out, {"warning: ", skippedWarning(names, skipped), "\n"});
   }
   if (set.reached == StartUpStep::settingsRead) return true;
   std::vector<Entry> entries;
@@ -177,8 +157,8 @@ bool printSet(ByteString& out, FileService& files, const StartUpSet& set,
   for (const Template& item : set.templates) {
     if (signals.stopAsked()) return false;
     Entry entry{&item, stampedPath(settings.outputPrefix, item), {}, {}};
-    entry.templateFile = lookUp(fileSystem, process, item.name);
-    entry.copy = lookUp(fileSystem, process, entry.copyPath);
+    entry.templateFile = names.lookUp(item.name);
+    entry.copy = names.lookUp(entry.copyPath);
     printTemplateLine(out, entry);
     entries.push_back(std::move(entry));
   }
@@ -219,7 +199,7 @@ int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& re
              Diagnostics log, const SignalRequests& signals) {
   DryRunFileSystem dryRun(fileSystem);
   FileService files(dryRun, process);
-  const bool loginExists = lookUp(fileSystem, process, "LOGIN.SCR").exists;
+  const bool loginExists = files.names().lookUp("LOGIN.SCR").status.has_value();
   StartUpSet set;
   std::optional<RaisedError> failure;
   bool finished = false;
@@ -232,7 +212,7 @@ int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& re
   bool stopped = !finished && !failure;
   if (!stopped) {
     // The report looks every name up again: one listing of each folder serves them all.
-    const KeptListings kept(files);
+    const KeptListings kept(files.names());
     stopped = !printSet(report, files, set, signals);
   }
   int verdict = status;

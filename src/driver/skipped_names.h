@@ -10,10 +10,8 @@
 
 namespace bbstime {
 
-/// Why `skipped` matched no plain file, found as the name search would look for it.
-ByteString skippedReason(FileService& files, const SkippedName& skipped);
-/// "skipped: NAME (name N): reason".
-ByteString skippedWarning(FileService& files, const SkippedName& skipped);
+/// "skipped: NAME (name N): reason", the reason as `names` finds it now.
+ByteString skippedWarning(NameLookup& names, const SkippedName& skipped);
 /// Every skipped name of `settings` as a warning line of `log`.
 void warnOfSkippedNames(Diagnostics& log, FileService& files, const Settings& settings);
 

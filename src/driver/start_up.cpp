@@ -11,7 +11,7 @@ void runStartUp(FileService& files, StartUpSet& set,
                 const std::function<void(const StartUpSet&)>& lengthsAgree,
                 const SignalRequests& signals) {
   // Every listed name is looked up in the same folders: one listing of each serves all.
-  const KeptListings keptListings(files);
+  const KeptListings keptListings(files.names());
   set.settings = readSettings(files, signals);
   set.reached = StartUpStep::settingsRead;
   set.templates = loadTemplates(files, set.settings, signals);

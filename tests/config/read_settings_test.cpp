@@ -187,7 +187,7 @@ TEST(TemplateNameSearch, FindsPlainFilesOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(env.files.findFirstPlainFile(c.pattern), c.found);
+    EXPECT_EQ(env.files.names().findFirstPlainFile(c.pattern), c.found);
   }
   ::unsetenv("BBSTIME_DRIVE_Q");
 }

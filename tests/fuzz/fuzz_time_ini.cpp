@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   memory.addFile("TIME.INI", std::string(reinterpret_cast<const char*>(data), size));
   FileService files(memory, memory);
   try {
-    const KeptListings keptListings(files);  // as start-up reads it
+    const KeptListings keptListings(files.names());  // as start-up reads it
     const Settings settings = readSettings(files);
     FUZZ_CHECK(settings.templateNames.size() <= static_cast<std::size_t>(maxTemplateNames));
     FUZZ_CHECK(upperCase(settings.timeFormat) == settings.timeFormat);

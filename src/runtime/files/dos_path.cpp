@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <string_view>
 
-#include "runtime/files/file_system.h"
 #include "runtime/files/process_facts.h"
 
 namespace bbstime {
@@ -69,54 +67,6 @@ PathParts splitPath(std::string_view rest) {
   return parts;
 }
 
-enum class Lookup { directories, all };
-
-NativePath walk(FileSystem& fileSystem, const ProcessFacts& process, const ByteString& prepared,
-                Lookup lookup) {
-  NativePath result;
-  const PathParts parts = splitPath(prepared);
-  if (parts.drive != 0) {
-    const auto root = process.rootOf(parts.drive);
-    if (!root || root->empty()) {
-      result.problem = PathProblem::unmappedDrive;
-      return result;
-    }
-    result.directory = *root;
-  } else if (parts.fromRoot) {
-    result.directory.assign(1, '/');  // assigning a literal trips a false -Wrestrict
-  }
-  result.endsAtDirectory = parts.endsAtDirectory;
-  result.name.assign(parts.name);
-  const std::string_view directories = parts.directories;
-
-  const bool reached = forEachComponent(directories, [&](std::string_view component) {
-    if (component != "." && component != "..") {
-      int listError = 0;
-      const auto found =
-          findEntry(fileSystem, result.directory, std::string(component), &listError);
-      if (found) {
-        result.directory = joinNative(result.directory, *found);
-        return true;
-      }
-      if (listError == 0 || listError == ENOENT) {
-        result.problem = PathProblem::missingDirectory;
-        return false;
-      }
-      // Any other listing failure: keep the prepared name and let the open report it.
-    }
-    result.directory = joinNative(result.directory, std::string(component));
-    return true;
-  });
-  if (!reached) return result;
-
-  if (lookup == Lookup::all && !result.name.empty() && result.name != "." && result.name != "..") {
-    if (const auto found = findEntry(fileSystem, result.directory, result.name)) {
-      result.name = *found;
-    }
-  }
-  return result;
-}
-
 }  // namespace
 
 ByteString prepareDosPath(const ByteString& path) {
@@ -148,11 +98,6 @@ std::string NativePath::full() const {
   return directory.back() == '/' ? directory : directory + "/";
 }
 
-NativePath resolveDosPath(FileSystem& fileSystem, const ProcessFacts& process,
-                          const ByteString& prepared) {
-  return walk(fileSystem, process, prepared, Lookup::all);
-}
-
 ExactPathText exactPathText(const ByteString& prepared) {
   const PathParts parts = splitPath(prepared);
   ExactPathText text;
@@ -175,28 +120,6 @@ NativePath exactDosPath(const ExactPathText& text, const ProcessFacts& process) 
   if (!root || root->empty()) return NativePath{PathProblem::unmappedDrive, {}, {}, false};
   result.directory = result.directory.empty() ? *root : joinNative(*root, result.directory);
   return result;
-}
-
-NativePath locateDosPath(FileSystem& fileSystem, const ProcessFacts& process,
-                         const ByteString& prepared) {
-  return walk(fileSystem, process, prepared, Lookup::directories);
-}
-
-std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& directory,
-                                     const std::string& name, int* listError) {
-  const auto listing = fileSystem.listDirectory(directory);
-  if (listError != nullptr) *listError = listing.error;
-  if (!listing.ok()) return std::nullopt;
-  std::optional<std::string> best;
-  for (const ListedEntry& entry : listing.value) {
-    if (entry.name == name) return entry.name;
-    if (equalIgnoringCase(entry.name, name) && (!best || entry.name < *best)) best = entry.name;
-  }
-  return best;
-}
-
-bool matchesNamePattern(const std::string& pattern, const std::string& name) {
-  return NamePattern(pattern).matches(name);
 }
 
 NamePattern::NamePattern(const std::string& pattern)

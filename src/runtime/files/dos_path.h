@@ -1,6 +1,6 @@
-/// DOS paths on a Linux file system: preparation (a-z to A-Z, used whole), "\" and "/"
-/// as separators, drives X: mapped through a ProcessFacts, and names found without
-/// regard to case one component at a time. Plain logic over a FileSystem; never raises.
+/// DOS paths as text: preparation (a-z to A-Z, used whole), "\" and "/" as separators,
+/// drives X: mapped through ProcessFacts, name patterns. Asks no file system (the
+/// lookup of names is NameLookup's); never raises.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,6 @@
 namespace bbstime {
 
 class ProcessFacts;
-class FileSystem;
 
 /// The path with a to z turned into A to Z; every other byte as given, nothing cut.
 ByteString prepareDosPath(const ByteString& path);
@@ -41,10 +40,6 @@ struct NativePath {
   std::string full() const;
 };
 
-/// Resolves every component; a missing last one keeps its prepared name.
-NativePath resolveDosPath(FileSystem& fileSystem, const ProcessFacts& process,
-                          const ByteString& prepared);
-
 /// What a prepared path says by its text alone: the drive it names (0 for none) and,
 /// below the drive's root, "/" or the current directory, where its exact form leads.
 struct ExactPathText {
@@ -58,22 +53,8 @@ ExactPathText exactPathText(const ByteString& prepared);
 /// always wins, would lead. Only the drive is mapped, from `process` as it is now.
 NativePath exactDosPath(const ExactPathText& text, const ProcessFacts& process);
 
-/// Resolves the directories only; the last component is returned as prepared (for a
-/// name pattern).
-NativePath locateDosPath(FileSystem& fileSystem, const ProcessFacts& process,
-                         const ByteString& prepared);
-
-/// The entry of `directory` that stands for `name`: the exact name, else the first in
-/// byte order that matches ignoring case; nullopt when none does or the listing fails
-/// with `listError` set.
-std::optional<std::string> findEntry(FileSystem& fileSystem, const std::string& directory,
-                                     const std::string& name, int* listError = nullptr);
-
-/// Whether `name` fits `pattern` as a whole, ignoring case: "*" any run of bytes (dots
-/// too), "?" exactly one byte; "*.*" fits every name.
-bool matchesNamePattern(const std::string& pattern, const std::string& name);
-
-/// A name pattern made ready once for matching many names, as matchesNamePattern does.
+/// A name pattern made ready once for matching many names: whole names, ignoring case,
+/// "*" any run of bytes (dots too), "?" exactly one byte; "*.*" fits every name.
 class NamePattern {
  public:
   explicit NamePattern(const std::string& pattern);

@@ -181,9 +181,10 @@ void refuseFinalLink(FileSystem& fileSystem, const OpenFile& entry, const std::s
   }
 }
 
-/// Binary: read-write, else write-only, else read-only; a missing file is created.
-/// `tryReadWrite` is false when the exact path's refusal already answered for read-write.
-void openBinary(FileSystem& fileSystem, OpenFile& entry, const std::string& target,
+/// Binary: read-write, else write-only, else read-only; a missing file is created (the
+/// answer says whether it was). `tryReadWrite` is false when the exact path's refusal
+/// already answered for read-write.
+bool openBinary(FileSystem& fileSystem, OpenFile& entry, const std::string& target,
                 bool tryReadWrite, SourceLocation where) {
   OpenAttempt attempt;
   for (const OpenAccess access :
@@ -193,7 +194,7 @@ void openBinary(FileSystem& fileSystem, OpenFile& entry, const std::string& targ
     if (attempt.error == 0) {
       entry.handle = attempt.handle;
       entry.access = access;
-      return;
+      return attempt.creating;
     }
   }
   // A missing file is created, so ENOENT here means its directory is missing.
@@ -260,15 +261,14 @@ bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation wh
 }  // namespace
 
 FileService::FileService(FileSystem& fileSystem, const ProcessFacts& process)
-    : listings_(fileSystem),
-      fileSystem_(listings_),
-      system_(fileSystem),
+    : fileSystem_(fileSystem),
       process_(process),
+      names_(fileSystem, process),
       table_(std::make_unique<Table>()) {}
 
 FileService::~FileService() {
   for (const OpenFile& file : table_->slots) {
-    if (file.inUse && file.handle >= 0) system_.close(file.handle);
+    if (file.inUse && file.handle >= 0) fileSystem_.close(file.handle);
   }
 }
 
@@ -300,12 +300,12 @@ void FileService::openAny(const PreparedPath& path, FileMode mode, FileNumber nu
       openDevice(entry, *device, where);
     } else {
       openNamedFile(entry, path, where);
-      refuseDirectory(system_, entry, where);
-      if (mode == FileMode::Input) fillBuffer(system_, entry, where);
+      refuseDirectory(fileSystem_, entry, where);
+      if (mode == FileMode::Input) fillBuffer(fileSystem_, entry, where);
     }
   } catch (...) {
     // A failed open leaves no entry behind, and nothing of it open.
-    if (entry.handle >= 0) system_.close(entry.handle);
+    if (entry.handle >= 0) fileSystem_.close(entry.handle);
     table_->release(entry);
     throw;
   }
@@ -331,7 +331,7 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
   const std::string& exact = exactTarget(path, where);
   const OpenAccess firstAccess =
       entry.mode == FileMode::Binary ? OpenAccess::readWrite : OpenAccess::readOnly;
-  const auto direct = system_.open(exact, firstAccess, false, entry.link);
+  const auto direct = fileSystem_.open(exact, firstAccess, false, entry.link);
   if (direct.ok()) {
     entry.handle = direct.value;
     entry.access = firstAccess;
@@ -341,21 +341,21 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
   if (direct.error != ENOENT && direct.error != ENOTDIR) {
     // The name is there as prepared; what refused it answers for read-write too.
     if (entry.mode == FileMode::Binary) {
-      openBinary(fileSystem_, entry, exact, false, where);
+      if (openBinary(fileSystem_, entry, exact, false, where)) names_.fileMade();
     } else {
       openInput(fileSystem_, entry, NativePath{}, direct, where);
     }
     return;
   }
-  const NativePath native = resolveDosPath(fileSystem_, process_, path.prepared());
+  const NativePath native = names_.resolve(path.prepared());
   if (native.problem == PathProblem::missingDirectory) {
     raiseOn(error::pathNotFound, entry.path, missingFolder, where);
   }
   if (entry.mode == FileMode::Binary) {
-    openBinary(fileSystem_, entry, native.full(), true, where);
+    if (openBinary(fileSystem_, entry, native.full(), true, where)) names_.fileMade();
   } else {
     openInput(fileSystem_, entry, native,
-              system_.open(native.full(), OpenAccess::readOnly, false, entry.link), where);
+              fileSystem_.open(native.full(), OpenAccess::readOnly, false, entry.link), where);
   }
 }
 
@@ -390,7 +390,7 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   const auto size = static_cast<std::size_t>(count);
   ByteString text;
   allocateOrRaise([&] { text.resize(size); }, where);
-  text.resize(readChecked(system_, file, text.data(), size, where));
+  text.resize(readChecked(fileSystem_, file, text.data(), size, where));
   // A short file does not keep the room it did not fill past a page; its copy is short.
   if (size - text.size() > unfilledRoomKept) {
     allocateOrRaise([&] { text.shrink_to_fit(); }, where);
@@ -405,7 +405,7 @@ std::size_t FileService::skipBytes(FileNumber number, int count, SourceLocation 
   const auto size = static_cast<std::size_t>(count);
   std::unique_ptr<char[]> room;
   allocateOrRaise([&] { room = std::make_unique_for_overwrite<char[]>(size); }, where);
-  return readChecked(system_, file, room.get(), size, where);
+  return readChecked(fileSystem_, file, room.get(), size, where);
 }
 
 namespace {
@@ -454,27 +454,27 @@ OpenFile& FileService::binaryFile(FileNumber number, SourceLocation where) {
 void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLocation where) {
   OpenFile& file = binaryFile(number, where);
   if (data.empty()) {
-    if (isCharacterDevice(system_, file, where)) return;
-    const auto position = system_.seek(file.handle, 0, SeekFrom::current);
+    if (isCharacterDevice(fileSystem_, file, where)) return;
+    const auto position = fileSystem_.seek(file.handle, 0, SeekFrom::current);
     if (!position.ok()) raiseWriteError(file, position.error, where);
-    if (const int cut = system_.truncate(file.handle, position.value); cut != 0) {
+    if (const int cut = fileSystem_.truncate(file.handle, position.value); cut != 0) {
       raiseWriteError(file, cut, where);
     }
     return;
   }
-  writeWhole(system_, file, data, std::nullopt, where);
+  writeWhole(fileSystem_, file, data, std::nullopt, where);
 }
 
 void FileService::writeFromStart(FileNumber number, const ByteString& data, SourceLocation where) {
   OpenFile& file = binaryFile(number, where);
   if (data.empty()) {
-    if (isCharacterDevice(system_, file, where)) return;
-    if (const int cut = system_.truncate(file.handle, 0); cut != 0) {
+    if (isCharacterDevice(fileSystem_, file, where)) return;
+    if (const int cut = fileSystem_.truncate(file.handle, 0); cut != 0) {
       raiseWriteError(file, cut, where);
     }
     return;
   }
-  writeWhole(system_, file, data, 0, where);
+  writeWhole(fileSystem_, file, data, 0, where);
 }
 
 std::optional<std::int64_t> FileService::fileSizeLimit() {
@@ -486,7 +486,7 @@ void FileService::requireWithinLimit(FileNumber number, std::int64_t length,
   OpenFile& file = binaryFile(number, where);
   if (!limit || length <= *limit) return;
   // Asked only past the limit, so an update under no limit costs no call.
-  const auto status = system_.fstat(file.handle);
+  const auto status = fileSystem_.fstat(file.handle);
   if (!status.ok()) raiseForErrno(status.error, file.path, where);
   if (status.value.kind == FileStatus::Kind::regular) {
     raiseOn(error::diskFull, file.path, "the write would pass the file-size limit", where);
@@ -497,7 +497,7 @@ void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLo
   OpenFile& file = binaryFile(number, where);
   if (length <= 0) return;
   for (;;) {
-    const int failed = system_.reserve(file.handle, length);
+    const int failed = fileSystem_.reserve(file.handle, length);
     switch (failed) {
       case 0:
       case EOPNOTSUPP:  // the file system cannot: the write goes on as it would without
@@ -516,8 +516,8 @@ void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLo
 RewriteSpace FileService::requireRewriteSpace(FileNumber number, std::int64_t length,
                                               SourceLocation where) {
   OpenFile& file = binaryFile(number, where);
-  auto space = system_.space(file.handle);
-  while (space.error == EINTR) space = system_.space(file.handle);
+  auto space = fileSystem_.space(file.handle);
+  while (space.error == EINTR) space = fileSystem_.space(file.handle);
   if (space.error == ENOSYS || space.error == EOPNOTSUPP) return {};
   if (!space.ok()) raiseWriteError(file, space.error, where);
   if (!space.value.copiesOnWrite) return {false, space.value.noFileShares};
@@ -532,22 +532,22 @@ FileStatus FileService::fileStatus(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->handle < 0) return FileStatus{FileStatus::Kind::characterDevice, 0, 0, 0, 0};
-  return noteStatus(system_, *file, where);
+  return noteStatus(fileSystem_, *file, where);
 }
 
 std::int64_t FileService::fileLength(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->deviceKnown && file->device) return 0;
-  const FileStatus status = noteStatus(system_, *file, where);
+  const FileStatus status = noteStatus(fileSystem_, *file, where);
   if (file->device) return 0;
   // A regular file's status holds its length: one call instead of three seeks.
   if (status.kind == FileStatus::Kind::regular) return status.size;
-  const auto noted = system_.seek(file->handle, 0, SeekFrom::current);
+  const auto noted = fileSystem_.seek(file->handle, 0, SeekFrom::current);
   if (!noted.ok()) raiseForErrno(noted.error, file->path, where);
-  const auto end = system_.seek(file->handle, 0, SeekFrom::end);
+  const auto end = fileSystem_.seek(file->handle, 0, SeekFrom::end);
   if (!end.ok()) raiseForErrno(end.error, file->path, where);
-  const auto back = system_.seek(file->handle, noted.value, SeekFrom::start);
+  const auto back = fileSystem_.seek(file->handle, noted.value, SeekFrom::start);
   if (!back.ok()) raiseForErrno(back.error, file->path, where);
   return end.value;
 }
@@ -556,7 +556,7 @@ OpenFile& FileService::inputFileWithByte(FileNumber number, SourceLocation where
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->mode != FileMode::Input) raiseOn(error::wrongFileMode, file->path, {}, where);
-  if (file->next >= file->held && !file->exhausted) fillBuffer(system_, *file, where);
+  if (file->next >= file->held && !file->exhausted) fillBuffer(fileSystem_, *file, where);
   return *file;
 }
 
@@ -578,7 +578,7 @@ void FileService::closeFile(FileNumber number, SourceLocation where) {
   // Freed before the close: a failed one leaves the number free, as Linux the descriptor.
   table_->release(*file);
   if (handle < 0) return;
-  if (const int closed = system_.close(handle); closed != 0) {
+  if (const int closed = fileSystem_.close(handle); closed != 0) {
     raiseForErrno(closed, file->path, where);
   }
 }
@@ -600,92 +600,6 @@ std::optional<OpenAccess> FileService::accessOf(FileNumber number) const {
   const OpenFile* file = table_->find(number);
   if (file == nullptr) return std::nullopt;
   return file->access;
-}
-
-namespace {
-
-/// A search told that a path is not there, or not visible to this user, finds no plain
-/// file there. Any other failure means the system could not answer, and a name that
-/// may well be there must not be dropped unseen.
-void requireAnswer(int errnum, SourceLocation where) {
-  switch (errnum) {
-    case 0:
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EACCES:
-    case EPERM:
-      return;
-    default:
-      raiseError(errorCodeForErrno(errnum), where);
-  }
-}
-
-/// No path the system takes is longer (PATH_MAX less the byte ending it).
-constexpr std::size_t longestSystemPath = 4095;
-
-/// Whether the entry is a plain file, where its listing already says as much as a stat of
-/// it would: a directory or a device is none, and a regular entry is one once a stat has
-/// shown that its folder can be searched and the path is not too long. nullopt: ask stat,
-/// as for a link, whose listing says nothing of where it leads.
-std::optional<bool> plainFileByListing(ListedKind kind, bool searchable, const std::string& path) {
-  switch (kind) {
-    case ListedKind::directory:
-    case ListedKind::other:
-      return false;
-    case ListedKind::regular:
-      if (searchable && path.size() <= longestSystemPath) return true;
-      return std::nullopt;
-    case ListedKind::unknown:
-    case ListedKind::symbolicLink:
-      break;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-ByteString FileService::findFirstPlainFile(const ByteString& pattern, SourceLocation where) {
-  ByteString prepared = prepareDosPath(pattern);
-  if (prepared.empty()) return {};
-  const char last = prepared.back();
-  if (isDosSeparator(last) || last == ':') prepared += "*.*";
-  const NativePath place = locateDosPath(fileSystem_, process_, prepared);
-  if (place.problem != PathProblem::none || place.name.empty()) return {};
-  // Straight from the cache: a search per listed name must not copy the listing each time.
-  int listError = 0;
-  SortedListing* listing = listings_.sortedListing(place.directory, listError);
-  while (listError == EINTR) listing = listings_.sortedListing(place.directory, listError);
-  requireAnswer(listError, where);
-  if (listing == nullptr) return {};
-  // Whether the listing's entry i is a plain file.
-  const auto plainFileAt = [&](std::size_t i) {
-    const std::string path = joinNative(place.directory, listing->names[i]);
-    if (const auto said = plainFileByListing(listing->kinds[i], listing->searchable, path)) {
-      return *said;
-    }
-    auto status = fileSystem_.stat(path);
-    while (status.error == EINTR) status = fileSystem_.stat(path);
-    requireAnswer(status.error, where);
-    if (status.ok()) listing->searchable = true;
-    return status.ok() && status.value.kind == FileStatus::Kind::regular;
-  };
-  // A name with no wildcard fits the names equal to it without regard to case; from
-  // its second such search on, a listing finds them in its order by upper case.
-  const bool wholeName = place.name.find_first_of("*?") == std::string::npos;
-  if (wholeName && ++listing->searchesByName > 1) {
-    for (const std::uint32_t i : listing->namesIgnoringCase(place.name)) {
-      if (!listing->names[i].starts_with('.') && plainFileAt(i)) return listing->names[i];
-    }
-    return {};
-  }
-  const NamePattern fits(place.name);
-  for (std::size_t i = 0; i < listing->names.size(); ++i) {
-    const std::string& name = listing->names[i];
-    if (!name.starts_with('.') && fits.matches(name) && plainFileAt(i)) return name;
-  }
-  return {};
 }
 
 }  // namespace bbstime

@@ -12,7 +12,7 @@
 #include "runtime/byte_string.h"
 #include "runtime/errors.h"
 #include "runtime/files/file_system.h"
-#include "runtime/files/listing_cache.h"
+#include "runtime/files/name_lookup.h"
 #include "runtime/files/prepared_path.h"
 
 namespace bbstime {
@@ -111,17 +111,8 @@ class FileService {
   /// as a read-write one until something is written.
   std::optional<OpenAccess> accessOf(FileNumber number) const;
 
-  /// The own name of the first plain file that `pattern` names ("*" and "?" allowed),
-  /// or empty when none does, or the system says the place is missing or not visible.
-  /// A pattern ending in "\\", "/" or a drive's ":" names every file of that directory.
-  /// Used whole, never cut. Raises only when the system cannot answer (an I/O error, no
-  /// memory, no descriptor left), so a name that may well be there is never dropped unseen.
-  ByteString findFirstPlainFile(const ByteString& pattern,
-                                SourceLocation where = SourceLocation::current());
-
-  /// While true, each directory is listed once and its names reused by every lookup and
-  /// search (see ListingCache); false lists afresh each time and drops what was kept.
-  void keepListings(bool keep) { listings_.keepListings(keep); }
+  /// Where names lead: the lookup every open by a name goes through.
+  NameLookup& names() { return names_; }
 
   /// What the service works on, for a layer over it (a dry run of the same start).
   FileSystem& fileSystem() const { return fileSystem_; }
@@ -145,27 +136,11 @@ class FileService {
   void openAny(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
                FinalLink link, SourceLocation where);
 
-  ListingCache listings_;  // every call that names a path goes through it
   FileSystem& fileSystem_;
-  /// The system under the cache, which passes calls on an open file and opens that
-  /// create nothing through unchanged: they go to it straight.
-  FileSystem& system_;
   const ProcessFacts& process_;
+  NameLookup names_;
   std::unique_ptr<Table> table_;
   std::string driveTarget_;  // exactTarget's answer for a path that names a drive
-};
-
-/// Keeps `files`' listings for its own life: start-up looks the same folders up for
-/// every listed name, and one listing of each serves them all.
-class KeptListings {
- public:
-  explicit KeptListings(FileService& files) : files_(files) { files_.keepListings(true); }
-  ~KeptListings() { files_.keepListings(false); }
-  KeptListings(const KeptListings&) = delete;
-  KeptListings& operator=(const KeptListings&) = delete;
-
- private:
-  FileService& files_;
 };
 
 }  // namespace bbstime

@@ -174,7 +174,7 @@ TEST_F(FileFaultTest, ASearchFindsNothingWhereThePlaceIsMissingAndReportsASystem
   for (const Case& c : cases) {
     fileSystem.failNext(c.call, c.errnum);
     ByteString found = "unset";
-    EXPECT_EQ(raisedCode([&] { found = files.findFirstPlainFile("a.scr"); }), c.code)
+    EXPECT_EQ(raisedCode([&] { found = files.names().findFirstPlainFile("a.scr"); }), c.code)
         << "errno " << c.errnum;
     if (c.code == 0) {
       EXPECT_EQ(found, c.found) << "errno " << c.errnum;

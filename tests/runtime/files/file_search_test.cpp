@@ -72,9 +72,9 @@ TEST_F(FileSearchTest, DriveLettersMapThroughTheEnvironment) {
   EXPECT_EQ(raisedCode([&] { files.openFile("q:X.SCR", FileMode::Input, 1, 128); }),
             error::deviceUnavailable);
   EXPECT_FALSE(files.isOpen(1));
-  EXPECT_EQ(files.findFirstPlainFile("C:\\BBS\\*.SCR"), "Login.Scr");
-  EXPECT_EQ(files.findFirstPlainFile("c:"), "TOP.SCR");
-  EXPECT_EQ(files.findFirstPlainFile("Q:\\*.*"), "");
+  EXPECT_EQ(files.names().findFirstPlainFile("C:\\BBS\\*.SCR"), "Login.Scr");
+  EXPECT_EQ(files.names().findFirstPlainFile("c:"), "TOP.SCR");
+  EXPECT_EQ(files.names().findFirstPlainFile("Q:\\*.*"), "");
 }
 
 TEST_F(FileSearchTest, SearchFindsPlainVisibleFilesOnly) {
@@ -115,9 +115,9 @@ TEST_F(FileSearchTest, SearchFindsPlainVisibleFilesOnly) {
   };
   // Kept listings find exactly what fresh ones do.
   for (const bool keep : {false, true}) {
-    files.keepListings(keep);
+    files.names().keepListings(keep);
     for (const Case& c : cases) {
-      EXPECT_EQ(files.findFirstPlainFile(c.pattern), c.found)
+      EXPECT_EQ(files.names().findFirstPlainFile(c.pattern), c.found)
           << c.pattern << (keep ? ", kept" : "");
     }
   }
@@ -129,17 +129,17 @@ TEST_F(FileSearchTest, AKeptListingSaysWhatAStatWouldOnceItsFolderIsShownSearcha
   dir.write("sub/C.SCR", "");
   std::filesystem::create_directory(dir / "D.SCR");
   std::filesystem::create_symlink(dir / "A.SCR", dir / "E.SCR");
-  files.keepListings(true);
+  files.names().keepListings(true);
   const int before = fileSystem.calls(testing::SysCall::stat);
-  EXPECT_EQ(files.findFirstPlainFile("A.SCR"), "A.SCR");  // the folder shown searchable
-  EXPECT_EQ(files.findFirstPlainFile("b.scr"), "B.SCR");
-  EXPECT_EQ(files.findFirstPlainFile("D.SCR"), "");  // a directory by its listing
+  EXPECT_EQ(files.names().findFirstPlainFile("A.SCR"), "A.SCR");  // the folder shown searchable
+  EXPECT_EQ(files.names().findFirstPlainFile("b.scr"), "B.SCR");
+  EXPECT_EQ(files.names().findFirstPlainFile("D.SCR"), "");  // a directory by its listing
   EXPECT_EQ(fileSystem.calls(testing::SysCall::stat), before + 1);
-  EXPECT_EQ(files.findFirstPlainFile("E.SCR"), "E.SCR");       // a link: only stat knows
-  EXPECT_EQ(files.findFirstPlainFile("SUB\\C.SCR"), "C.SCR");  // another folder, shown anew
+  EXPECT_EQ(files.names().findFirstPlainFile("E.SCR"), "E.SCR");       // a link: only stat knows
+  EXPECT_EQ(files.names().findFirstPlainFile("SUB\\C.SCR"), "C.SCR");  // another folder, shown anew
   EXPECT_EQ(fileSystem.calls(testing::SysCall::stat), before + 3);
-  files.keepListings(false);
-  EXPECT_EQ(files.findFirstPlainFile("B.SCR"), "B.SCR");  // a fresh listing proves nothing
+  files.names().keepListings(false);
+  EXPECT_EQ(files.names().findFirstPlainFile("B.SCR"), "B.SCR");  // a fresh listing proves nothing
   EXPECT_EQ(fileSystem.calls(testing::SysCall::stat), before + 4);
 }
 
@@ -154,17 +154,17 @@ TEST_F(FileSearchTest, AWholeNameFindsTheFirstPlainFileOfItsCaseVariantsInByteOr
   std::filesystem::create_directory(dir / "X");
   dir.write("x", "");
   for (const bool keep : {false, true}) {
-    files.keepListings(keep);
+    files.names().keepListings(keep);
     // Three searches each: a kept listing answers the later ones in its upper-case order.
     for (int round = 0; round < 3; ++round) {
       const char* kept = keep ? ", kept" : "";
-      EXPECT_EQ(files.findFirstPlainFile("a.scr"), "A.scr") << round << kept;
-      EXPECT_EQ(files.findFirstPlainFile("b_"), "B_") << round << kept;
-      EXPECT_EQ(files.findFirstPlainFile("B["), "b[") << round << kept;
-      EXPECT_EQ(files.findFirstPlainFile("Ab"), "AB") << round << kept;
-      EXPECT_EQ(files.findFirstPlainFile("X"), "x") << round << kept;
-      EXPECT_EQ(files.findFirstPlainFile("A"), "") << round << kept;
-      EXPECT_EQ(files.findFirstPlainFile("AB.SCR"), "") << round << kept;
+      EXPECT_EQ(files.names().findFirstPlainFile("a.scr"), "A.scr") << round << kept;
+      EXPECT_EQ(files.names().findFirstPlainFile("b_"), "B_") << round << kept;
+      EXPECT_EQ(files.names().findFirstPlainFile("B["), "b[") << round << kept;
+      EXPECT_EQ(files.names().findFirstPlainFile("Ab"), "AB") << round << kept;
+      EXPECT_EQ(files.names().findFirstPlainFile("X"), "x") << round << kept;
+      EXPECT_EQ(files.names().findFirstPlainFile("A"), "") << round << kept;
+      EXPECT_EQ(files.names().findFirstPlainFile("AB.SCR"), "") << round << kept;
     }
   }
 }
@@ -174,13 +174,13 @@ TEST_F(FileSearchTest, AFolderNotShownSearchableHasEachRegularNameStated) {
   // names are dropped, as no plain file is visible there.
   dir.write("A.SCR", "");
   dir.write("B.SCR", "");
-  files.keepListings(true);
+  files.names().keepListings(true);
   fileSystem.failNext(testing::SysCall::stat, EACCES, 2);
-  EXPECT_EQ(files.findFirstPlainFile("A.SCR"), "");
-  EXPECT_EQ(files.findFirstPlainFile("B.SCR"), "");
-  EXPECT_EQ(files.findFirstPlainFile("B.SCR"), "B.SCR");
+  EXPECT_EQ(files.names().findFirstPlainFile("A.SCR"), "");
+  EXPECT_EQ(files.names().findFirstPlainFile("B.SCR"), "");
+  EXPECT_EQ(files.names().findFirstPlainFile("B.SCR"), "B.SCR");
   fileSystem.failNext(testing::SysCall::stat, EIO);
-  EXPECT_EQ(files.findFirstPlainFile("A.SCR"), "A.SCR");  // shown searchable: no stat made
+  EXPECT_EQ(files.names().findFirstPlainFile("A.SCR"), "A.SCR");  // shown searchable: no stat made
 }
 
 TEST(ListedKinds, TheRealListingTellsEachKind) {
@@ -206,11 +206,11 @@ TEST(ListedKinds, TheRealListingTellsEachKind) {
 }
 
 TEST_F(FileSearchTest, SearchOfAnAbsoluteDirectoryAndOfDevicesFindsNothingElse) {
-  EXPECT_EQ(files.findFirstPlainFile("/DEV/NULL"), "");
-  EXPECT_EQ(files.findFirstPlainFile("/dev/full"), "");
-  EXPECT_EQ(files.findFirstPlainFile("/DEV/ZER?"), "");
+  EXPECT_EQ(files.names().findFirstPlainFile("/DEV/NULL"), "");
+  EXPECT_EQ(files.names().findFirstPlainFile("/dev/full"), "");
+  EXPECT_EQ(files.names().findFirstPlainFile("/DEV/ZER?"), "");
   dir.write("ONLY.TXT", "");
-  EXPECT_EQ(files.findFirstPlainFile(dir.path().string() + "/"), "ONLY.TXT");
+  EXPECT_EQ(files.names().findFirstPlainFile(dir.path().string() + "/"), "ONLY.TXT");
 }
 
 TEST(NamePattern, WholeNamesIgnoringCase) {
@@ -231,7 +231,7 @@ TEST(NamePattern, WholeNamesIgnoringCase) {
       {"**", "", true},           {"?*?", "A", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(matchesNamePattern(c.pattern, c.name), c.fits) << c.pattern << " / " << c.name;
+    EXPECT_EQ(NamePattern(c.pattern).matches(c.name), c.fits) << c.pattern << " / " << c.name;
   }
 }
 

@@ -1,15 +1,16 @@
 // Listings kept for a while (start-up): each directory listed once, and nothing found
 // differently for it.
-#include "runtime/files/listing_cache.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runtime/files/file_service.h"
+#include "runtime/files/name_lookup.h"
 #include "support/scratch_files.h"
 
 namespace bbstime::testing {
@@ -27,7 +28,7 @@ TEST_F(ListingCacheTest, EachDirectoryIsListedOnceWhileKept) {
   }
   auto lookUpAll = [&] {
     for (const char* name : {"A.SCR", "B.SCR", "C.SCR"}) {
-      EXPECT_FALSE(files.findFirstPlainFile(name).empty()) << name;
+      EXPECT_FALSE(files.names().findFirstPlainFile(name).empty()) << name;
       files.openFile(name, FileMode::Binary, 1, 128);
       files.openFile(std::string("OUT/") + name, FileMode::Binary, 2, 128);
       files.closeAllFiles();
@@ -36,7 +37,7 @@ TEST_F(ListingCacheTest, EachDirectoryIsListedOnceWhileKept) {
 
   int before = listings();
   {
-    const KeptListings kept(files);
+    const KeptListings kept(files.names());
     lookUpAll();
   }
   EXPECT_EQ(listings() - before, 2);  // the current directory and out/
@@ -48,34 +49,36 @@ TEST_F(ListingCacheTest, EachDirectoryIsListedOnceWhileKept) {
 
 TEST_F(ListingCacheTest, AFileMadeWhileKeptIsFoundByTheLookupsAfterIt) {
   dir.write("out/old.scr", "x");
-  const KeptListings kept(files);
-  EXPECT_EQ(files.findFirstPlainFile("OUT/N*"), "");
+  const KeptListings kept(files.names());
+  EXPECT_EQ(files.names().findFirstPlainFile("OUT/N*"), "");
   files.openFile("out/new.scr", FileMode::Binary, 1, 128);
   files.closeFile(1);
-  EXPECT_EQ(files.findFirstPlainFile("OUT/N*"), "NEW.SCR");
-  EXPECT_EQ(files.findFirstPlainFile("OUT/O*"), "old.scr");
+  EXPECT_EQ(files.names().findFirstPlainFile("OUT/N*"), "NEW.SCR");
+  EXPECT_EQ(files.names().findFirstPlainFile("OUT/O*"), "old.scr");
 }
 
 TEST_F(ListingCacheTest, AFailedListingIsNotKept) {
   dir.write("a.scr", "x");
-  const KeptListings kept(files);
+  const KeptListings kept(files.names());
   fileSystem.failNext(SysCall::listDirectory, EACCES);
-  EXPECT_EQ(files.findFirstPlainFile("A.SCR"), "");
-  EXPECT_EQ(files.findFirstPlainFile("A.SCR"), "a.scr");
+  EXPECT_EQ(files.names().findFirstPlainFile("A.SCR"), "");
+  EXPECT_EQ(files.names().findFirstPlainFile("A.SCR"), "a.scr");
 }
 
 TEST_F(ListingCacheTest, ChangesFromOutsideShowOnceTheKeepingEnds) {
-  files.keepListings(true);
-  EXPECT_EQ(files.findFirstPlainFile("X.*"), "");
+  files.names().keepListings(true);
+  EXPECT_EQ(files.names().findFirstPlainFile("X.*"), "");
   dir.write("x.txt", "x");
-  EXPECT_EQ(files.findFirstPlainFile("X.*"), "");
-  files.keepListings(false);
-  EXPECT_EQ(files.findFirstPlainFile("X.*"), "x.txt");
+  EXPECT_EQ(files.names().findFirstPlainFile("X.*"), "");
+  files.names().keepListings(false);
+  EXPECT_EQ(files.names().findFirstPlainFile("X.*"), "x.txt");
 }
 
 // Upper-casing can reorder names ("B" before "a_" by bytes, after it by upper case) or
-// make several equal; a listing with none to upper-case keeps its byte order.
-TEST(SortedListingTest, FindsNamesByTheirUpperCaseInByteOrder) {
+// make several equal; a listing with none to upper-case keeps its byte order. A kept
+// listing's first search by a whole name reads it in byte order, the later ones by upper
+// case: both find the same, and each variant that is no plain file gives way to the next.
+TEST(KeptListingSearch, FindsNamesByTheirUpperCaseInByteOrder) {
   struct Case {
     std::vector<std::string> names;  // in byte order, as a listing holds them
     std::string asked;
@@ -90,12 +93,22 @@ TEST(SortedListingTest, FindsNamesByTheirUpperCaseInByteOrder) {
       {{"ABC", "Abc", "B", "abc"}, "aBc", {"ABC", "Abc", "abc"}},
   };
   for (const Case& c : cases) {
-    SortedListing listing;
-    listing.names = c.names;
-    listing.kinds.assign(c.names.size(), ListedKind::regular);
-    std::vector<std::string> found;
-    for (const std::uint32_t i : listing.namesIgnoringCase(c.asked)) found.push_back(c.names[i]);
-    EXPECT_EQ(found, c.found) << c.asked;
+    for (const std::size_t gone : {std::size_t{0}, c.found.size()}) {
+      ScratchFiles scratch;
+      for (const std::string& name : c.names) scratch.dir.write(name, "x");
+      // The first `gone` variants are folders, which no search finds.
+      for (std::size_t i = 0; i < gone && i + 1 < c.found.size(); ++i) {
+        std::filesystem::remove(scratch.dir / c.found[i]);
+        std::filesystem::create_directory(scratch.dir / c.found[i]);
+      }
+      const std::string expected =
+          c.found.empty() ? "" : c.found[std::min(gone, c.found.size() - 1)];
+      const KeptListings kept(scratch.files.names());
+      for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(scratch.files.names().findFirstPlainFile(c.asked), expected)
+            << c.asked << " round " << round << " gone " << gone;
+      }
+    }
   }
 }
 

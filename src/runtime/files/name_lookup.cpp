@@ -1,0 +1,304 @@
+#include "runtime/files/name_lookup.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runtime/files/errno_meaning.h"
+#include "runtime/files/process_facts.h"
+
+namespace bbstime {
+
+namespace {
+
+/// A directory's names in byte order, each with the kind its listing gave it.
+struct Listing {
+  std::vector<std::string> names;
+  std::vector<ListedKind> kinds;  // of names[i]
+  /// A stat of a name in it has succeeded since it was listed, so it can be searched.
+  bool searchable = false;
+  /// Searches by a name with no wildcard made in it so far.
+  int searchesByName = 0;
+  /// The indexes of `names` in the order of their upper-cased forms, equal ones in byte
+  /// order, and those forms: made by the search that asks them (see namesIgnoringCase).
+  std::vector<std::uint32_t> byUpperCase;
+  std::vector<std::string> upperNames;  // of names[i]
+
+  /// The indexes of the names equal to `name` without regard to case, in byte order.
+  /// Sorts `byUpperCase` on the first call.
+  std::span<const std::uint32_t> namesIgnoringCase(const std::string& name);
+  /// The entry that stands for `name`: the exact name, else the first in byte order that
+  /// matches ignoring case.
+  std::optional<std::string> entryFor(const std::string& name) const;
+};
+
+std::span<const std::uint32_t> Listing::namesIgnoringCase(const std::string& name) {
+  if (byUpperCase.size() != names.size()) {
+    // Upper-cased once, so that each comparison is a plain one of bytes.
+    upperNames.clear();
+    upperNames.reserve(names.size());
+    bool changed = false;
+    for (const std::string& each : names) {
+      upperNames.push_back(prepareDosPath(each));
+      changed = changed || upperNames.back() != each;
+    }
+    byUpperCase.resize(names.size());
+    std::iota(byUpperCase.begin(), byUpperCase.end(), 0U);
+    // Stable: the names are in byte order, and equal upper-cased forms keep it. Names
+    // already in upper case, as on most boards, are in that order already.
+    if (changed) {
+      std::stable_sort(
+          byUpperCase.begin(), byUpperCase.end(),
+          [&](std::uint32_t a, std::uint32_t b) { return upperNames[a] < upperNames[b]; });
+    }
+  }
+  const std::string upper = prepareDosPath(name);
+  struct ByUpperName {
+    const std::vector<std::string>& upperNames;
+    bool operator()(std::uint32_t a, const std::string& b) const { return upperNames[a] < b; }
+    bool operator()(const std::string& a, std::uint32_t b) const { return a < upperNames[b]; }
+  };
+  const auto [from, to] =
+      std::equal_range(byUpperCase.begin(), byUpperCase.end(), upper, ByUpperName{upperNames});
+  return {from, to};
+}
+
+std::optional<std::string> Listing::entryFor(const std::string& name) const {
+  if (std::binary_search(names.begin(), names.end(), name)) return name;
+  for (const std::string& entry : names) {
+    if (equalIgnoringCase(entry, name)) return entry;
+  }
+  return std::nullopt;
+}
+
+/// No path the system takes is longer (PATH_MAX less the byte ending it).
+constexpr std::size_t longestSystemPath = 4095;
+
+/// A search told that a path is not there, or not visible to this user, finds no plain
+/// file there. Any other failure means the system could not answer, and a name that
+/// may well be there must not be dropped unseen.
+void requireAnswer(int errnum, SourceLocation where) {
+  switch (errnum) {
+    case 0:
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EACCES:
+    case EPERM:
+      return;
+    default:
+      raiseError(errorCodeForErrno(errnum), where);
+  }
+}
+
+/// Whether the entry is a plain file, where its listing already says as much as a stat of
+/// it would: a directory or a device is none, and a regular entry is one once a stat has
+/// shown that its folder can be searched and the path is not too long. nullopt: ask stat,
+/// as for a link, whose listing says nothing of where it leads.
+std::optional<bool> plainFileByListing(ListedKind kind, bool searchable, const std::string& path) {
+  switch (kind) {
+    case ListedKind::directory:
+    case ListedKind::other:
+      return false;
+    case ListedKind::regular:
+      if (searchable && path.size() <= longestSystemPath) return true;
+      return std::nullopt;
+    case ListedKind::unknown:
+    case ListedKind::symbolicLink:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+struct NameLookup::Listings {
+  bool keeping = false;
+  std::map<std::string, Listing> kept;
+  Listing fresh;  // the answer while none is kept
+
+  /// The listing of `path`: a kept one itself, else one listed afresh. Valid until the
+  /// next call; nullptr with `error` set when the listing fails, which is never kept.
+  Listing* of(FileSystem& fileSystem, const std::string& path, int& error) {
+    error = 0;
+    if (keeping) {
+      if (const auto found = kept.find(path); found != kept.end()) return &found->second;
+    }
+    auto listing = fileSystem.listDirectory(path);
+    error = listing.error;
+    if (!listing.ok()) return nullptr;
+    std::vector<ListedEntry>& entries = listing.value;
+    std::sort(entries.begin(), entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+    Listing sorted;
+    sorted.names.reserve(entries.size());
+    sorted.kinds.reserve(entries.size());
+    for (ListedEntry& entry : entries) {
+      sorted.names.push_back(std::move(entry.name));
+      sorted.kinds.push_back(entry.kind);
+    }
+    if (keeping) return &kept.insert_or_assign(path, std::move(sorted)).first->second;
+    fresh = std::move(sorted);
+    return &fresh;
+  }
+};
+
+NameLookup::NameLookup(FileSystem& fileSystem, const ProcessFacts& process)
+    : listings_(std::make_unique<Listings>()), fileSystem_(fileSystem), process_(process) {}
+
+NameLookup::~NameLookup() = default;
+
+void NameLookup::keepListings(bool keep) {
+  listings_->keeping = keep;
+  if (!keep) listings_->kept.clear();
+}
+
+void NameLookup::fileMade() {
+  listings_->kept.clear();
+}
+
+namespace {
+
+/// Calls `visit` with each non-empty component of a native folder path, in order, until
+/// it returns false; false when it was stopped.
+template <class Visit>
+bool forEachComponent(std::string_view folder, Visit&& visit) {
+  std::size_t at = 0;
+  while (at < folder.size()) {
+    const std::size_t end = std::min(folder.find('/', at), folder.size());
+    if (end > at && !visit(folder.substr(at, end - at))) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+NativePath NameLookup::resolve(const ByteString& prepared) {
+  return walk(prepared, true);
+}
+
+NativePath NameLookup::walk(const ByteString& prepared, bool lookUpName) {
+  const ExactPathText text = exactPathText(prepared);
+  NativePath result;
+  if (text.drive != 0) {
+    const auto root = process_.rootOf(text.drive);
+    if (!root || root->empty()) {
+      result.problem = PathProblem::unmappedDrive;
+      return result;
+    }
+    result.directory = *root;
+  } else if (text.belowRoot.directory.starts_with('/')) {
+    result.directory.assign(1, '/');  // assigning a literal trips a false -Wrestrict
+  }
+  result.endsAtDirectory = text.belowRoot.endsAtDirectory;
+  result.name = text.belowRoot.name;
+  const bool reached = forEachComponent(text.belowRoot.directory, [&](std::string_view part) {
+    const std::string component(part);
+    if (component != "." && component != "..") {
+      int listError = 0;
+      const Listing* listing = listings_->of(fileSystem_, result.directory, listError);
+      if (const auto found = listing ? listing->entryFor(component) : std::nullopt) {
+        result.directory = joinNative(result.directory, *found);
+        return true;
+      }
+      if (listError == 0 || listError == ENOENT) {
+        result.problem = PathProblem::missingDirectory;
+        return false;
+      }
+      // Any other listing failure: keep the prepared name and let the open report it.
+    }
+    result.directory = joinNative(result.directory, component);
+    return true;
+  });
+  if (!reached || !lookUpName || result.name.empty() || result.name == "." || result.name == "..") {
+    return result;
+  }
+  int listError = 0;
+  if (const Listing* listing = listings_->of(fileSystem_, result.directory, listError)) {
+    if (const auto found = listing->entryFor(result.name)) result.name = *found;
+  }
+  return result;
+}
+
+ByteString NameLookup::findFirstPlainFile(const ByteString& pattern, SourceLocation where) {
+  ByteString prepared = prepareDosPath(pattern);
+  if (prepared.empty()) return {};
+  const char last = prepared.back();
+  if (isDosSeparator(last) || last == ':') prepared += "*.*";
+  const NativePath place = walk(prepared, false);
+  if (place.problem != PathProblem::none || place.name.empty()) return {};
+  // Straight from the kept listing: a search per listed name must not copy it each time.
+  int listError = 0;
+  Listing* listing = listings_->of(fileSystem_, place.directory, listError);
+  while (listError == EINTR) listing = listings_->of(fileSystem_, place.directory, listError);
+  requireAnswer(listError, where);
+  if (listing == nullptr) return {};
+  // Whether the listing's entry i is a plain file.
+  const auto plainFileAt = [&](std::size_t i) {
+    const std::string path = joinNative(place.directory, listing->names[i]);
+    if (const auto said = plainFileByListing(listing->kinds[i], listing->searchable, path)) {
+      return *said;
+    }
+    auto status = fileSystem_.stat(path);
+    while (status.error == EINTR) status = fileSystem_.stat(path);
+    requireAnswer(status.error, where);
+    if (status.ok()) listing->searchable = true;
+    return status.ok() && status.value.kind == FileStatus::Kind::regular;
+  };
+  // A name with no wildcard fits the names equal to it without regard to case; from
+  // its second such search on, a listing finds them in its order by upper case.
+  const bool wholeName = place.name.find_first_of("*?") == std::string::npos;
+  if (wholeName && ++listing->searchesByName > 1) {
+    for (const std::uint32_t i : listing->namesIgnoringCase(place.name)) {
+      if (!listing->names[i].starts_with('.') && plainFileAt(i)) return listing->names[i];
+    }
+    return {};
+  }
+  const NamePattern fits(place.name);
+  for (std::size_t i = 0; i < listing->names.size(); ++i) {
+    const std::string& name = listing->names[i];
+    if (!name.starts_with('.') && fits.matches(name) && plainFileAt(i)) return name;
+  }
+  return {};
+}
+
+NameTarget NameLookup::lookUp(const ByteString& name) {
+  NameTarget target;
+  target.prepared = prepareDosPath(name);
+  target.noFile = target.prepared.empty() || devicePrefixOf(target.prepared).has_value();
+  if (target.noFile) return target;
+  target.where = resolve(target.prepared);
+  if (target.where.problem != PathProblem::none) return target;
+  int listError = 0;
+  target.folderListed = listings_->of(fileSystem_, target.where.directory, listError) != nullptr;
+  const std::string native = target.where.full();
+  const auto link = fileSystem_.linkStatus(native);
+  target.link = link.ok() && link.value.kind == FileStatus::Kind::symbolicLink;
+  if (const auto status = fileSystem_.stat(native); status.ok()) target.status = status.value;
+  return target;
+}
+
+ByteString NameTarget::whyNoPlainFile() const {
+  if (prepared.empty()) return "no name";
+  if (noFile) return "a device, not a file";
+  if (where.problem == PathProblem::unmappedDrive) return "no such drive";
+  if (where.problem == PathProblem::missingDirectory) return "no such folder";
+  if (!folderListed) return "its folder cannot be listed";
+  if (where.endsAtDirectory || where.name.empty()) return "a folder, not a file";
+  if (where.name.find_first_of("*?") != std::string::npos) return "matches no plain file";
+  if (where.name.starts_with('.')) return "a hidden name, never matched";
+  if (!status || status->kind == FileStatus::Kind::regular) return "no such file";
+  if (status->kind == FileStatus::Kind::directory) return "a folder, not a file";
+  return "not a plain file";
+}
+
+}  // namespace bbstime
