@@ -1,5 +1,7 @@
 // Listings kept for a while (start-up): each directory listed once, and nothing found
 // differently for it.
+#include "runtime/files/name_lookup.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "runtime/files/file_service.h"
-#include "runtime/files/name_lookup.h"
 #include "support/scratch_files.h"
 
 namespace bbstime::testing {
