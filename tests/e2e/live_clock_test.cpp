@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "e2e/harness.h"
+#include "support/case_name.h"
 
 namespace bbstime::e2e {
 namespace {
@@ -376,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
                                            CommandLineCase{"--version", 0, "3.1"},
                                            CommandLineCase{"--bogus", 2, ""},
                                            CommandLineCase{"TIME.INI", 2, ""}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         testing::PrintedName());
 
 // /dev/full takes no byte: the answer is lost, and the status and standard error say so.
 TEST(CommandLineOutput, AnAnswerLostOnAFullDeviceFailsTheRun) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "screen_files.h"
+#include "support/case_name.h"
 #include "support/fakes.h"
 #include "support/stamp_reference.h"
 #include "ui/status_screen.h"
@@ -268,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(KthCopy, StampingFailure,
                          ::testing::Values(FailingWrite{1, ENOSPC, error::diskFull},
                                            FailingWrite{2, EFBIG, error::diskFull},
                                            FailingWrite{3, EIO, error::mediaFailure},
-                                           FailingWrite{4, EROFS, error::lockedOrReadOnly}));
+                                           FailingWrite{4, EROFS, error::lockedOrReadOnly}),
+                         PrintedName());
 
 struct SlotCase {
   const char* label;
@@ -325,7 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                                placeholderText + filler(31984) + placeholderText + placeholderText +
                                    filler(9)},
                       SlotCase{"longer, one across byte 32000",
-                               filler(31996) + placeholderText + filler(2000) + placeholderText}));
+                               filler(31996) + placeholderText + filler(2000) + placeholderText}),
+    PrintedName());
 
 class StampingLimits : public StampingTest {
  protected:
@@ -393,7 +396,8 @@ INSTANTIATE_TEST_SUITE_P(Errnos, ReserveFailure,
                                            ReserveFault{EDQUOT, error::diskFull},
                                            ReserveFault{EIO, error::mediaFailure},
                                            ReserveFault{EOPNOTSUPP, 0}, ReserveFault{ENODEV, 0},
-                                           ReserveFault{EINTR, 0}));
+                                           ReserveFault{EINTR, 0}),
+                         PrintedName());
 
 TEST_F(StampingLimits, ReservesEachCopyOnceAndAgainAfterAFailedReservation) {
   fileSystem.failNext(SysCall::reserve, ENOSPC);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "screen_files.h"
+#include "support/case_name.h"
 
 namespace bbstime::testing {
 namespace {
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LengthCase{"same", 500, 500, 0}, LengthCase{"copy longer", 500, 501, 1},
                       LengthCase{"copy shorter", 500, 499, 1}, LengthCase{"both empty", 0, 0, 0},
                       LengthCase{"long template, full copy", 40000, 40000, 0},
-                      LengthCase{"long template, copy of loaded length", 40000, 32000, 1}));
+                      LengthCase{"long template, copy of loaded length", 40000, 32000, 1}),
+    PrintedName());
 
 TEST_F(TemplatesTest, CheckStopsAtTheFirstMismatch) {
   dir.write("A.SCR", "aaaa");
