@@ -61,6 +61,7 @@ struct Prepared {
   std::string workDir;
   std::optional<unsigned long> fileSizeLimit;
   std::vector<int> ignoredSignals;
+  std::vector<int> pendingSignals;
   bool ownSession = false;
 };
 
@@ -100,6 +101,7 @@ Prepared prepare(const Launch& launch) {
   p.workDir = launch.workDir.string();
   p.fileSizeLimit = launch.fileSizeLimit;
   p.ignoredSignals = launch.ignoredSignals;
+  p.pendingSignals = launch.pendingSignals;
   p.ownSession = launch.ownSession;
   return p;
 }
@@ -111,6 +113,11 @@ Prepared prepare(const Launch& launch) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int ignored : p.ignoredSignals) signal(ignored, SIG_IGN);
+  sigset_t pending;
+  sigemptyset(&pending);
+  for (int signalNumber : p.pendingSignals) sigaddset(&pending, signalNumber);
+  sigprocmask(SIG_BLOCK, &pending, nullptr);
+  for (int signalNumber : p.pendingSignals) raise(signalNumber);
   if (!p.workDir.empty() && chdir(p.workDir.c_str()) != 0) _exit(126);
   if (p.fileSizeLimit) {
     rlimit limit{*p.fileSizeLimit, *p.fileSizeLimit};

@@ -45,6 +45,9 @@ struct Launch {
   unsigned short rows = 25, columns = 80;
   /// Signals the child starts with ignored, as nohup or a service manager leaves them.
   std::vector<int> ignoredSignals;
+  /// Signals sent to the child before it runs the program, held back by its signal
+  /// mask: they arrive the moment the program takes them.
+  std::vector<int> pendingSignals;
   /// A pipe session's child in a session of its own: no controlling terminal, as under a
   /// service manager.
   bool ownSession = false;

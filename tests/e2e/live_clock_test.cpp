@@ -188,7 +188,10 @@ TEST_F(LiveClock, AFasterFakeClockDrivesTheWait) {
 }
 
 /// A termination signal in the first moments after the program can catch it: start-up
-/// goes on, and the end is the normal one.
+/// goes on, and the end is the normal one. The first run's signal is sent before the
+/// program starts, held back by the mask it starts with, so it arrives the moment the
+/// handlers are in and that run always ends before the first stamping; the others come
+/// as soon as the program is seen to catch it, wherever its start-up then is.
 class SignalAtStart : public LiveClock, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalAtStart, EndsThroughTheNormalEnd) {
@@ -202,28 +205,30 @@ TEST_P(SignalAtStart, EndsThroughTheNormalEnd) {
     names.push_back(name);
   }
   scratch.write("TIME.INI", timeIni("OUT\\", "Military", "One", names));
-  int endedInStartUp = 0;
   for (int run = 0; run < 5; ++run) {
     SCOPED_TRACE(run);
     Launch l;
     l.workDir = scratch.path();
     l.fakeTime = steadyMinute;
+    if (run == 0) l.pendingSignals = {GetParam()};
     PtySession s(l);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while ((caughtSignals(s.pid()) & bit) == 0 && std::chrono::steady_clock::now() < deadline) {
+    if (run > 0) {
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while ((caughtSignals(s.pid()) & bit) == 0 && std::chrono::steady_clock::now() < deadline) {
+      }
+      ASSERT_NE(caughtSignals(s.pid()) & bit, 0U) << "the program never caught the signal";
+      s.signal(GetParam());
     }
-    ASSERT_NE(caughtSignals(s.pid()) & bit, 0U) << "the program never caught the signal";
-    s.signal(GetParam());
     ExitStatus status = s.waitExit();
     EXPECT_TRUE(status.exited && status.code == 0) << describe(status) << screenDump(s);
     EXPECT_TRUE(s.cursorVisible());
     EXPECT_TRUE(sameSettings(s.settingsBefore(), s.settingsNow()))
         << "terminal settings differ after the end";
-    if (s.text(18) == std::string(80, ' ')) ++endedInStartUp;
+    // The signal taken in start-up: nothing stamped.
+    if (run == 0) {
+      EXPECT_EQ(s.text(18), std::string(80, ' ')) << screenDump(s);
+    }
   }
-  // Start-up reads 3.2 MB of templates, so the signal nearly always comes before the
-  // first pass; at least one run must show that case (nothing stamped).
-  EXPECT_GT(endedInStartUp, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalAtStart,

@@ -82,6 +82,12 @@ void takeSignals() {
     takeSignal(slot, before, controllingTerminal);
   }
   openWakeUpPipe();
+  // A mask inherited with these blocked (from a parent that waits for signals in a
+  // thread) would hold every request back for ever; one sent before now arrives here.
+  sigset_t taken;
+  sigemptyset(&taken);
+  for (const int signalNumber : handledSignals) sigaddset(&taken, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &taken, nullptr);
 }
 
 SignalRequests signalRequests() {

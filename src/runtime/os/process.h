@@ -14,7 +14,8 @@ namespace bbstime {
 /// no terminal to hang up), while at a terminal SIGHUP ends the program as a hang-up.
 /// SIGPIPE and SIGXFSZ are ignored, so a closed view or a file-size limit shows as an
 /// error instead of killing the process. A signal already ignored at start (nohup)
-/// stays ignored. The first thing the program does; the dispositions stay until the exit.
+/// stays ignored. They are unblocked, whatever mask the process started with. The first
+/// thing the program does; the dispositions stay until the exit.
 void takeSignals();
 
 /// The flags the handlers set, as the program looks at them: the number of the
