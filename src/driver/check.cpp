@@ -13,7 +13,6 @@
 #include "runtime/diagnostics.h"
 #include "runtime/errors.h"
 #include "runtime/files/dos_path.h"
-#include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
@@ -197,15 +196,17 @@ void printFailure(ByteString& out, const RaisedError& raised, const StartUpSet& 
 
 int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& report,
              Diagnostics log, const SignalRequests& signals) {
-  DryRunFileSystem dryRun(fileSystem);
-  FileService files(dryRun, process);
+  DryRunFiles dryRun(fileSystem, process);
+  FileService& files = dryRun.files();
   const bool loginExists = files.names().lookUp("LOGIN.SCR").status.has_value();
   StartUpSet set;
   std::optional<RaisedError> failure;
   bool finished = false;
   const int status = runCaught(
       [&] {
-        tryStartUp(files, set, signals);
+        const KeptListings keptListings(files.names());
+        loadSet(files, set, signals);
+        if (!set.mismatch) tryStart(files, set);
         finished = true;
       },
       failure);
@@ -224,7 +225,6 @@ int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& re
   } else {
     verdict = printVerdict(report, set, loginExists, log);
   }
-  closeFilesQuietly(files);
   return verdict;
 }
 

@@ -2,7 +2,6 @@
 
 #include "driver/reload.h"
 #include "driver/schedule.h"
-#include "driver/skipped_names.h"
 #include "driver/stamping_report.h"
 #include "driver/start_up.h"
 #include "driver/time_text.h"
@@ -56,19 +55,21 @@ std::size_t stampAndShow(const ByteString& timeText, const Settings& settings,
 void startRun(ProgramState& state, Services& services, RunMode mode) {
   Console& console = services.console;
   console.startConsole();
-  state.firstPass = true;
   console.clearScreen();
   StartUpSet set;
-  runStartUp(
-      services.files, set,
-      [&](const StartUpSet& agreed) { drawStatusScreen(console, agreed.settings); },
-      services.signals);
-  state.settings = std::move(set.settings);
-  state.templates = std::move(set.templates);
-  state.schedule = scheduleOf(state.settings);
-  warnOfSkippedNames(services.log, services.files, state.settings);
-  if (!set.mismatch) return;
-  const ByteString line = mismatchText(*set.mismatch) + ": nothing stamped";
+  {
+    const KeptListings keptListings(services.files.names());
+    // Through the real files: a start creates its missing copies whatever follows.
+    loadSet(services.files, set, services.signals);
+    if (!set.mismatch) {
+      drawStatusScreen(console, set.settings);
+      probeLoginFile(services.files);
+    }
+  }
+  const std::optional<SizeMismatch> mismatch = set.mismatch;
+  adoptSet(state, services, std::move(set));
+  if (!mismatch) return;
+  const ByteString line = mismatchText(*mismatch) + ": nothing stamped";
   services.log.write(line);
   services.status.status(line);
   // No screen to show and nobody to press a key.

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "driver/skipped_names.h"
 #include "driver/start_up.h"
 #include "runtime/clock.h"
 #include "runtime/console/console.h"
@@ -15,29 +14,35 @@ namespace bbstime {
 
 namespace {
 
-void redrawStatusScreen(Console& console, const Settings& settings) {
-  console.resetConsole();
-  console.clearScreen();
-  drawStatusScreen(console, settings);
+/// The line a reload is refused with: the failure's or the mismatch's, if either.
+std::optional<ByteString> refusalOf(const std::optional<RaisedError>& failure,
+                                    const StartUpSet& set) {
+  if (failure) return errorDiagnosticText(*failure);
+  if (set.mismatch) return mismatchText(*set.mismatch);
+  return std::nullopt;
 }
 
-/// The new set for real, after its trial passed; the failure's line when even so it
-/// fails (a file changed between the two). `drawn` tells whether its screen was drawn.
-std::optional<ByteString> loadForReal(Services& services, StartUpSet& fresh, bool& drawn) {
+/// The new set loaded, and what its start would do tried, on a dry run.
+std::optional<ByteString> loadAndTry(Services& services, StartUpSet& set) {
+  DryRunFiles dryRun(services.files.fileSystem(), services.files.process());
   const std::optional<RaisedError> failure = failureOf([&] {
-    runStartUp(
-        services.files, fresh,
-        [&](const StartUpSet& agreed) {
-          redrawStatusScreen(services.console, agreed.settings);
-          drawn = true;
-        },
-        services.signals);
+    const KeptListings keptListings(dryRun.files().names());
+    loadSet(dryRun.files(), set, services.signals);
+    if (!set.mismatch) tryStart(dryRun.files(), set);
   });
-  // What a failed start-up left open; the clock loop holds no file between passes.
+  return refusalOf(failure, set);
+}
+
+/// What the start of the tried set creates, done; a failure now is a file that changed
+/// since the trial.
+std::optional<ByteString> createForReal(Services& services, StartUpSet& set) {
+  const std::optional<RaisedError> failure = failureOf([&] {
+    const KeptListings keptListings(services.files.names());
+    createWhatAStartCreates(services.files, set);
+  });
+  // What a failure left open; the clock loop holds no file between passes.
   closeFilesQuietly(services.files);
-  if (failure) return errorDiagnosticText(*failure);
-  if (fresh.mismatch) return mismatchText(*fresh.mismatch);
-  return std::nullopt;
+  return refusalOf(failure, set);
 }
 
 }  // namespace
@@ -46,29 +51,19 @@ void reloadSet(ProgramState& state, Services& services) {
   ServiceStatus& status = services.status;
   status.reloading();
   services.clock.rereadZone();
-  StartUpSet trial;
-  std::optional<ByteString> refusal = startUpRefusal(services.files, trial, services.signals);
-  if (!refusal) {
-    StartUpSet fresh;
-    bool drawn = false;
-    refusal = loadForReal(services, fresh, drawn);
-    if (!refusal) {
-      state.settings = std::move(fresh.settings);
-      state.templates = std::move(fresh.templates);
-      state.schedule = scheduleOf(state.settings);
-      // Stamped at once, as a first pass stamps.
-      state.firstPass = true;
-      state.lastStamped.clear();
-      warnOfSkippedNames(services.log, services.files, state.settings);
-    } else if (drawn) {
-      redrawStatusScreen(services.console, state.settings);
-      if (!state.lastStamped.empty()) drawStampedTime(services.console, state.lastStamped);
-    }
-  }
+  StartUpSet fresh;
+  std::optional<ByteString> refusal = loadAndTry(services, fresh);
+  if (!refusal) refusal = createForReal(services, fresh);
   if (refusal) {
     const ByteString line = *refusal + "; " + reloadRefusedText;
     services.log.write(line);
     status.status(line);
+  } else {
+    Console& console = services.console;
+    console.resetConsole();
+    console.clearScreen();
+    drawStatusScreen(console, fresh.settings);
+    adoptSet(state, services, std::move(fresh));
   }
   status.ready();
 }

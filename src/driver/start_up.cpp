@@ -1,17 +1,21 @@
 #include "driver/start_up.h"
 
 #include "config/time_ini.h"
+#include "driver/schedule.h"
+#include "driver/skipped_names.h"
 #include "runtime/errors.h"
-#include "runtime/files/dry_run_file_system.h"
 #include "screens/stamping.h"
 
 namespace bbstime {
 
-void runStartUp(FileService& files, StartUpSet& set,
-                const std::function<void(const StartUpSet&)>& lengthsAgree,
-                const SignalRequests& signals) {
-  // Every listed name is looked up in the same folders: one listing of each serves all.
-  const KeptListings keptListings(files.names());
+DryRunFiles::DryRunFiles(FileSystem& fileSystem, const ProcessFacts& process)
+    : dryRun_(fileSystem), files_(dryRun_, process) {}
+
+DryRunFiles::~DryRunFiles() {
+  closeFilesQuietly(files_);
+}
+
+void loadSet(FileService& files, StartUpSet& set, const SignalRequests& signals) {
   set.settings = readSettings(files, signals);
   set.reached = StartUpStep::settingsRead;
   set.templates = loadTemplates(files, set.settings, signals);
@@ -20,40 +24,40 @@ void runStartUp(FileService& files, StartUpSet& set,
   signals.endIfStopAsked();
   if (checkSizes(files, set.settings, set.templates, &mismatch) != 0) set.mismatch = mismatch;
   set.reached = StartUpStep::lengthsChecked;
-  if (set.mismatch) return;
-  if (lengthsAgree) lengthsAgree(set);
-  probeLoginFile(files);
-  set.reached = StartUpStep::loginProbed;
 }
 
-void tryStartUp(FileService& dryRunFiles, StartUpSet& set, const SignalRequests& signals) {
-  runStartUp(dryRunFiles, set, {}, signals);
-  if (set.mismatch) return;
-  stampAll(placeholderText, set.settings, set.templates, dryRunFiles);
+void tryStart(FileService& dryRun, StartUpSet& set) {
+  probeLoginFile(dryRun);
+  set.reached = StartUpStep::loginProbed;
+  stampAll(placeholderText, set.settings, set.templates, dryRun);
+  for (Template& item : set.templates) {
+    item.reservedCopy = {};
+    item.copyCopiesOnWrite = false;
+  }
   set.reached = StartUpStep::firstStampingTried;
 }
 
-void closeFilesQuietly(FileService& files) {
-  try {
-    files.closeAllFiles();
-  } catch (const RaisedError&) {
+void createWhatAStartCreates(FileService& files, StartUpSet& set) {
+  SizeMismatch mismatch;
+  if (checkSizes(files, set.settings, set.templates, &mismatch) != 0) {
+    set.mismatch = mismatch;
+    return;
   }
+  probeLoginFile(files);
 }
 
-std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set,
-                                         const SignalRequests& signals) {
-  DryRunFileSystem dryRun(files.fileSystem());
-  FileService dryRunFiles(dryRun, files.process());
-  // Closed however the trial ends, the normal end too.
-  struct Closer {
-    FileService& files;
-    ~Closer() { closeFilesQuietly(files); }
-  } closer{dryRunFiles};
-  const std::optional<RaisedError> failure =
-      failureOf([&] { tryStartUp(dryRunFiles, set, signals); });
-  if (failure) return errorDiagnosticText(*failure);
-  if (set.mismatch) return mismatchText(*set.mismatch);
-  return std::nullopt;
+void adoptSet(ProgramState& state, Services& services, StartUpSet&& set) {
+  state.settings = std::move(set.settings);
+  state.templates = std::move(set.templates);
+  state.schedule = scheduleOf(state.settings);
+  state.firstPass = true;
+  state.lastStamped.clear();
+  warnOfSkippedNames(services.log, services.files, state.settings);
+}
+
+void closeFilesQuietly(FileService& files) {
+  // A failure here has nowhere to go: the run is ending, or already failed.
+  (void)failureOf([&] { files.closeAllFiles(); });
 }
 
 }  // namespace bbstime

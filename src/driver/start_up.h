@@ -1,20 +1,25 @@
-/// The start-up sequence, the same for a run, for --check and for a reload: TIME.INI,
-/// every template, the length check and, where the lengths agree, the LOGIN.SCR probe,
-/// over whatever file service it is given. A failure raises; a length mismatch is no
-/// failure but an answer, returned for the caller to act on.
+/// The start-up of a set, the same for a run, for --check and for a reload: the set is
+/// loaded once (TIME.INI, every template, the length check), what a start creates is
+/// tried on a dry run where it must not happen yet, then done, and the set is adopted.
+/// A failure raises; a length mismatch is no failure but an answer, kept in the set for
+/// the caller to act on. Drawing is the caller's, and so is keeping the directory
+/// listings while the steps run (KeptListings): every name is looked up in the same few
+/// folders.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "config/settings.h"
+#include "driver/program_state.h"
+#include "driver/services.h"
+#include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
 #include "runtime/signal_requests.h"
 #include "screens/templates.h"
 
 namespace bbstime {
 
-/// How far the sequence came: each step done leaves its part of the set filled in.
+/// How far the start-up came: each step done leaves its part of the set filled in.
 enum class StartUpStep {
   none,
   settingsRead,
@@ -32,24 +37,41 @@ struct StartUpSet {
   StartUpStep reached = StartUpStep::none;
 };
 
-/// Runs the sequence into `set`, which keeps what the steps before a failure found.
-/// `lengthsAgree`, when given, is called once the lengths agree and before LOGIN.SCR is
-/// probed (a run draws its status screen there). Directory listings are kept meanwhile.
-/// A stop asked of `signals` is looked at between the items of TIME.INI and between templates.
-void runStartUp(FileService& files, StartUpSet& set,
-                const std::function<void(const StartUpSet&)>& lengthsAgree = {},
-                const SignalRequests& signals = {});
-/// A start as far as its first stamping, for a dry run's file service (--check, the
-/// trial of a reload): runStartUp and, where the lengths agree, every copy written with
-/// the placeholder itself, so a copy the start could not write raises as the first pass
-/// would, at the same place.
-void tryStartUp(FileService& dryRunFiles, StartUpSet& set, const SignalRequests& signals = {});
-/// tryStartUp on a dry run of `files`' own file system, which changes nothing on disk:
-/// the diagnostic line of the failure, of the mismatch, or nullopt when a start would
-/// reach its clock loop. Its files are closed whatever happens. The normal end
-/// (ProgramEnd, a stop asked for meanwhile) is not caught.
-std::optional<ByteString> startUpRefusal(FileService& files, StartUpSet& set,
-                                         const SignalRequests& signals = {});
+/// A file service over a dry run of `fileSystem`: it reads what is there and changes
+/// nothing on disk. Its files are closed, quietly, when it ends.
+class DryRunFiles {
+ public:
+  DryRunFiles(FileSystem& fileSystem, const ProcessFacts& process);
+  ~DryRunFiles();
+  DryRunFiles(const DryRunFiles&) = delete;
+  DryRunFiles& operator=(const DryRunFiles&) = delete;
+  FileService& files() { return files_; }
+
+ private:
+  DryRunFileSystem dryRun_;
+  FileService files_;
+};
+
+/// Loads a set into `set`, which keeps what the steps before a failure found: TIME.INI
+/// and every template read once, each copy's length compared with its template's.
+/// Through a dry run (--check, a reload) it touches nothing; through the real files (a
+/// start) a missing copy is created, empty, up to the first mismatch, as a start does
+/// whatever follows. A stop asked of `signals` is looked at between the items of
+/// TIME.INI and between templates.
+void loadSet(FileService& files, StartUpSet& set, const SignalRequests& signals);
+/// What a start of a loaded set whose lengths agree does before its clock loop, tried on
+/// `dryRun`: LOGIN.SCR probed, every copy written with the placeholder itself; raises as
+/// that start would, at the same place. What the trial's stamping learns of the copies
+/// is forgotten: it wrote nothing.
+void tryStart(FileService& dryRun, StartUpSet& set);
+/// What a start of a loaded set creates, done on the real `files`: each missing copy
+/// made empty (a copy changed since the load may now differ: then `set.mismatch` says
+/// so and nothing more is made), then LOGIN.SCR.
+void createWhatAStartCreates(FileService& files, StartUpSet& set);
+/// The set becomes the program's, for a start and a reload alike: its settings and
+/// templates, the schedule decided from them once, a first pass next (which stamps
+/// every copy at once), and a warning line for each name it skipped.
+void adoptSet(ProgramState& state, Services& services, StartUpSet&& set);
 /// Closes every file `files` holds open; a failure stops the closing and is not reported
 /// (what ends, or what a failed start-up left open).
 void closeFilesQuietly(FileService& files);

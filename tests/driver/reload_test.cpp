@@ -32,19 +32,22 @@ using testing::TestConsole;
 
 using testing::at;
 
-/// Removes TIME.INI from the disk just before its nth open, as a sysop's editor may
-/// while it saves.
-class VanishingIni : public ForwardingFileSystem {
+/// Acts just before the nth open of a file whose path ends with `name`: as a sysop's
+/// editor, or a stop, may come at any moment of a reload.
+class AtOpen : public ForwardingFileSystem {
  public:
-  VanishingIni(FileSystem& inner, int vanishAt) : ForwardingFileSystem(inner), at_(vanishAt) {}
+  AtOpen(FileSystem& inner, std::string name, int n, std::function<void()> act)
+      : ForwardingFileSystem(inner), name_(std::move(name)), at_(n), act_(std::move(act)) {}
   SysResult<int> open(const std::string& path, OpenAccess access, bool create,
                       FinalLink link) override {
-    if (path.ends_with("TIME.INI") && ++opens_ == at_) std::filesystem::remove(path);
+    if (path.ends_with(name_) && ++opens_ == at_) act_();
     return ForwardingFileSystem::open(path, access, create, link);
   }
 
  private:
+  std::string name_;
   int at_;
+  std::function<void()> act_;
   int opens_ = 0;
 };
 
@@ -179,48 +182,54 @@ TEST(Reload, ACopyTheProcessMayNotWriteIsRefusedAsItsFirstStampingWouldBe) {
   EXPECT_TRUE(r.logged.text.ends_with("; reload refused, the old set stays\n")) << r.logged.text;
 }
 
-TEST(Reload, TimeIniGoneBetweenTheTrialAndTheRealLoadKeepsTheOldSet) {
-  ReloadRun r({at(14, 35, 10), at(14, 40, 10), at(14, 40, 20)});
-  // The start's open, the trial's, then the real load's.
-  VanishingIni vanishing(r.posix, 3);
-  const int exit = r.run(vanishing, [&] {
-    r.dir.write("TIME.INI", "p,OUT/,f,MILITARY,i,ONE,t,A.SCR,B.SCR,[END]\r\n");
-    r.dir.write("B.SCR", "b 00:00 XX");
-    r.dir.write("OUT/B.SCR", "b 00:00 XX");
-  });
-  EXPECT_EQ(exit, exitStatus::normal);
-  EXPECT_FALSE(r.dir.exists("TIME.INI"));
-  EXPECT_EQ(r.dir.read("OUT/B.SCR"), "b 00:00 XX");
-  EXPECT_EQ(r.dir.read("OUT/A.SCR"), "at 14:40   .");
-  EXPECT_TRUE(
-      r.logged.text.ends_with("TIME.INI: no such file; reload refused, the old set stays\n"))
-      << r.logged.text;
+TEST(Reload, ATimeIniChangedAfterItsOneReadLeavesTheSetThatWasChecked) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"removed", [](const TempDir& d) { std::filesystem::remove(d / "TIME.INI"); }},
+      {"swapped for a set that would create a copy and then fail",
+       [](const TempDir& d) {
+         d.write("TIME.INI", "p,OUT/,f,MILITARY,i,TEN,t,A.SCR,C.SCR,[END]\r\n");
+         d.write("C.SCR", "c 00:00 XX");
+       }},
+  };
+  for (const Case& c : cases) {
+    ReloadRun r({at(14, 35, 10), at(14, 40, 10), at(14, 40, 20)});
+    // There, so that each start opens it once: the second open is the reload's trial,
+    // after TIME.INI was read and before what the start of its set creates is made.
+    r.dir.write("LOGIN.SCR", "");
+    AtOpen changing(r.posix, "LOGIN.SCR", 2, [&] { c.change(r.dir); });
+    const int exit = r.run(changing, [&] {
+      r.dir.write("TIME.INI", "p,OUT/,f,MILITARY,i,ONE,t,A.SCR,B.SCR,[END]\r\n");
+      r.dir.write("B.SCR", "b 00:00 XX");
+      r.dir.write("OUT/B.SCR", "b 00:00 XX");
+    });
+    EXPECT_EQ(exit, exitStatus::normal) << c.what;
+    EXPECT_EQ(r.logged.text, "") << c.what;
+    EXPECT_FALSE(r.dir.exists("OUT/C.SCR")) << c.what;
+    EXPECT_EQ(r.t.text(16, 33, 45), "Interval: ONE") << c.what;
+    EXPECT_EQ(r.dir.read("OUT/B.SCR"), "b 14:40   ") << c.what;
+    EXPECT_EQ(r.dir.read("OUT/A.SCR"), "at 14:40   .") << c.what;
+  }
 }
 
-/// Ends the program, as a stop looked at during the start-up does, at TIME.INI's nth open.
-class StopAtIni : public ForwardingFileSystem {
- public:
-  StopAtIni(FileSystem& inner, int stopAt) : ForwardingFileSystem(inner), at_(stopAt) {}
-  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
-                      FinalLink link) override {
-    if (path.ends_with("TIME.INI") && ++opens_ == at_) endProgram(exitStatus::normal);
-    return ForwardingFileSystem::open(path, access, create, link);
-  }
-
- private:
-  int at_;
-  int opens_ = 0;
-};
-
 TEST(Reload, TheNormalEndDuringAReloadEndsTheProgramAndIsNoRefusal) {
-  for (const int stopAt : {2, 3}) {  // in the trial, in the real load
+  struct Case {
+    const char* name;
+    int open;
+  };
+  // The reload's load of TIME.INI, and its LOGIN.SCR made for real.
+  for (const Case& c : {Case{"TIME.INI", 2}, Case{"LOGIN.SCR", 3}}) {
     ReloadRun r({at(14, 35, 10), at(14, 40, 10), at(14, 40, 20)});
-    StopAtIni stopping(r.posix, stopAt);
+    r.dir.write("LOGIN.SCR", "");  // so that each start opens it once
+    AtOpen stopping(r.posix, c.name, c.open, [] { endProgram(exitStatus::normal); });
     const int exit = r.run(stopping, [] {});
-    EXPECT_EQ(exit, exitStatus::normal) << stopAt;
-    EXPECT_EQ(r.logged.text, "") << stopAt;
-    EXPECT_EQ(r.dir.read("OUT/A.SCR"), "at 14:35   .") << stopAt;
-    EXPECT_EQ(r.status.messages.back(), "STOPPING=1") << stopAt;
+    EXPECT_EQ(exit, exitStatus::normal) << c.name;
+    EXPECT_EQ(r.logged.text, "") << c.name;
+    EXPECT_EQ(r.dir.read("OUT/A.SCR"), "at 14:35   .") << c.name;
+    EXPECT_EQ(r.status.messages.back(), "STOPPING=1") << c.name;
   }
 }
 

@@ -20,7 +20,6 @@ SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access
     }
     const int handle = nextImagined_++;
     imagined_.insert(handle);
-    ++imaginedCreations_;
     return {handle, 0};
   }
   const auto reading = inner().open(path, OpenAccess::readOnly, false, link);

@@ -31,10 +31,6 @@ class DryRunFileSystem : public ForwardingFileSystem {
   int truncate(int fd, std::int64_t length) override;
   int close(int fd) override;
 
-  /// How many creations were answered with an imagined file so far; for tests, as an
-  /// imagined file leaves nothing on disk to look at.
-  int imaginedCreations() const { return imaginedCreations_; }
-
  private:
   bool imagined(int fd) const { return imagined_.contains(fd); }
   bool mayWrite(int fd) const { return imagined(fd) || writable_.contains(fd); }
@@ -43,7 +39,6 @@ class DryRunFileSystem : public ForwardingFileSystem {
   std::set<int> writable_;  // real handles opened for an access that writes
   // Far above any descriptor the system hands out.
   int nextImagined_ = 1 << 30;
-  int imaginedCreations_ = 0;
 };
 
 /// The directory part of a native path ("" for the current one).

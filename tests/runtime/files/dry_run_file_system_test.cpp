@@ -23,7 +23,8 @@ TEST(DryRunFileSystem, OpensReadsAndMeasuresAsARunDoesButChangesNothing) {
   dir.write("OUT/KEEP", "");
   const std::string before = testing::treeSnapshot(dir.path());
   PosixFileSystem posix;
-  DryRunFileSystem dryRun(posix);
+  testing::FaultyFileSystem counted(posix);  // fails nothing
+  DryRunFileSystem dryRun(counted);
   PosixProcessFacts drives;
   FileService files(dryRun, drives);
 
@@ -40,7 +41,8 @@ TEST(DryRunFileSystem, OpensReadsAndMeasuresAsARunDoesButChangesNothing) {
   EXPECT_EQ(files.fileLength(2), 0);
   EXPECT_EQ(files.readBytes(2, 100), "");
   files.closeFile(2);
-  EXPECT_EQ(dryRun.imaginedCreations(), 1);
+  // Only asked whether the folder would take it: the file is imagined.
+  EXPECT_EQ(counted.calls(testing::SysCall::creationRefusal), 1);
 
   EXPECT_EQ(raisedCode([&] { files.openFile("GONE\\NEW.SCR", FileMode::Binary, 1, 1); }),
             error::pathNotFound);
