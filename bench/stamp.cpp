@@ -166,10 +166,11 @@ struct StampingBoard {
     // As the clock loop stamps: the line drawn and the time recorded, then every copy.
     drawStampedTime(console, time);
     lastStamped = time;
-    stampAll(time, workspace.settings, workspace.templates, files);
+    stampAll(time, workspace.templates, copies, files);
   }
 
   Workspace workspace;
+  StampedCopies copies = stampedCopies(workspace.settings, workspace.templates);
   Entered entered;
   PosixFileSystem fileSystem;
   PosixProcessFacts drives;

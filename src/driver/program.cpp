@@ -32,14 +32,13 @@ void reportStamping(Services& services, const ProgramState& state, std::size_t c
 
 /// A stamping as the clock loop makes it: the stamped-time line drawn, the time recorded
 /// in `lastStamped`, then every copy written (stampAll); the number of copies written.
-std::size_t stampAndShow(const ByteString& timeText, const Settings& settings,
-                         TemplateSet& templates, ByteString& lastStamped, Console& console,
+std::size_t stampAndShow(const ByteString& timeText, ProgramState& state, Console& console,
                          FileService& files) {
   // The slots are the placeholder's width; the time formatter makes no other length.
   if (timeText.size() != placeholderText.size()) raiseError(error::internalFailure);
   drawStampedTime(console, timeText);
-  lastStamped = timeText;
-  return stampAll(timeText, settings, templates, files);
+  state.lastStamped = timeText;
+  return stampAll(timeText, state.templates, state.copies, files);
 }
 
 /// Shows the problem screen, and after its key closes the files and ends the program
@@ -80,9 +79,8 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
 /// The first pass's stamping, whatever the schedule; the program ends after it.
 void stampOnce(ProgramState& state, Services& services) {
   const RoundedTime time = roundedTime(services.clock.now());
-  const std::size_t copies =
-      stampAndShow(timeText(time, state.schedule.twentyFourHour), state.settings, state.templates,
-                   state.lastStamped, services.console, services.files);
+  const std::size_t copies = stampAndShow(timeText(time, state.schedule.twentyFourHour), state,
+                                          services.console, services.files);
   reportStamping(services, state, copies, time);
 }
 
@@ -112,8 +110,7 @@ void runClockLoop(ProgramState& state, Services& services) {
     if (quitKeys.ends(key)) endProgram(exitStatus::normal);
     drawLiveTime(console, shown);
     if (scheduleAllows(state.schedule, time, state.firstPass) && shown != state.lastStamped) {
-      const std::size_t copies = stampAndShow(shown, state.settings, state.templates,
-                                              state.lastStamped, console, services.files);
+      const std::size_t copies = stampAndShow(shown, state, console, services.files);
       services.stampTrace.stamped(reading.systemTime);
       reportStamping(services, state, copies, time);
     }

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "driver/schedule.h"
 #include "runtime/byte_string.h"
+#include "screens/stamping.h"
 #include "screens/templates.h"
 
 namespace bbstime {
@@ -14,6 +15,8 @@ struct ProgramState {
   /// Decided from `settings` whenever a set is adopted.
   Schedule schedule;
   TemplateSet templates;
+  /// What the stampings of `templates` learn of their copies, made with the set.
+  StampedCopies copies;
   /// The next pass stamps whatever the schedule says.
   bool firstPass = false;
   ByteString lastStamped;

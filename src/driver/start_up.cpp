@@ -29,11 +29,9 @@ void loadSet(FileService& files, StartUpSet& set, const SignalRequests& signals)
 void tryStart(FileService& dryRun, StartUpSet& set) {
   probeLoginFile(dryRun);
   set.reached = StartUpStep::loginProbed;
-  stampAll(placeholderText, set.settings, set.templates, dryRun);
-  for (Template& item : set.templates) {
-    item.reservedCopy = {};
-    item.copyCopiesOnWrite = false;
-  }
+  // The trial's own: what its writes learn is of the dry run's files.
+  StampedCopies copies = stampedCopies(set.settings, set.templates);
+  stampAll(placeholderText, set.templates, copies, dryRun);
   set.reached = StartUpStep::firstStampingTried;
 }
 
@@ -49,6 +47,7 @@ void createWhatAStartCreates(FileService& files, StartUpSet& set) {
 void adoptSet(ProgramState& state, Services& services, StartUpSet&& set) {
   state.settings = std::move(set.settings);
   state.templates = std::move(set.templates);
+  state.copies = stampedCopies(state.settings, state.templates);
   state.schedule = scheduleOf(state.settings);
   state.firstPass = true;
   state.lastStamped.clear();

@@ -9,6 +9,8 @@
 #include <tuple>
 #include <utility>
 
+#include "runtime/files/copy_writes.h"
+
 namespace bbstime {
 
 namespace {
@@ -49,11 +51,6 @@ std::vector<std::uint32_t> findSlots(const ByteString& content) {
 
 Template::Template(ByteString name, ByteString content)
     : name(std::move(name)), content(std::move(content)), slots(findSlots(this->content)) {}
-
-FileIdentity identityOf(const FileStatus& status) {
-  if (status.kind != FileStatus::Kind::regular) return {};
-  return {status.device, status.inode, true};
-}
 
 TemplateFiles::TemplateFiles(const TemplateSet& templates) {
   entries_.reserve(templates.size());
@@ -117,14 +114,13 @@ TemplateSet loadTemplates(FileService& files, const Settings& settings,
   return templates;
 }
 
-std::int16_t checkSizes(FileService& files, const Settings& settings, TemplateSet& templates,
+std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
                         SizeMismatch* found) {
   TemplateFiles templateFiles = allocateOrRaise([&] { return TemplateFiles(templates); });
-  for (Template& item : templates) {
-    if (!item.copyPath) item.copyPath.emplace(stampedPath(settings.outputPrefix, item));
-    const ByteString& copyPath = item.copyPath->given();
+  for (const Template& item : templates) {
+    const ByteString copyPath = stampedPath(settings.outputPrefix, item);
     // A missing copy is created, empty, even when the check then fails.
-    files.openCopy(*item.copyPath, primaryNumber);
+    openCopy(files, PreparedPath(copyPath), primaryNumber);
     const FileStatus status = files.fileStatus(primaryNumber);
     templateFiles.refuse(copyPath, status);
     const std::int64_t copyLength = lengthOf(files, primaryNumber, status);

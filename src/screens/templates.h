@@ -16,20 +16,8 @@ namespace bbstime {
 inline constexpr int maxTemplateBytes = 32000;
 /// Passed to every open of a screen file; Binary mode ignores it.
 inline constexpr int screenRecordLength = 128;
-/// The number each screen file is opened under; templateNumber stays free for a second one.
+/// The number each screen file is opened under.
 inline constexpr FileNumber primaryNumber = 1;
-inline constexpr FileNumber templateNumber = 2;
-
-/// Which file a path led to when it was opened; none for what is no regular file.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool known = false;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-/// The identity of a regular file's status; none (not known) for anything else.
-FileIdentity identityOf(const FileStatus& status);
 
 /// Stands for the time in a template; the stamped time text has the same length.
 inline constexpr char placeholderBytes[] = "00:00 XX";
@@ -51,17 +39,11 @@ struct Template {
   /// than) and which file it was.
   std::int64_t fileLength = 0;
   FileIdentity file;
-  /// The copy whose blocks were last allocated for this template (or could not be), and
-  /// whether its file system copies on write, so that each rewrite needs free space.
-  FileIdentity reservedCopy;
-  bool copyCopiesOnWrite = false;
-  /// The stamped copy's path, prepared at its length check or first stamping: a set's
-  /// settings never change, so it is what the set's path is, made ready once.
-  std::optional<PreparedPath> copyPath;
 };
 
 /// In the order of templateNames. Only a reload replaces the set; each template keeps
-/// what its stampings learn (the time in its slots, its copy reserved, its copy's path).
+/// the time stamped last in its slots (what the writes learn of its copy is kept beside
+/// the set, in StampedCopies).
 using TemplateSet = std::vector<Template>;
 
 /// outputPrefix followed directly by the template's name.
@@ -106,8 +88,7 @@ class TemplateFiles {
 /// templates' lengths are those found at their load); missing copies are created, empty,
 /// up to the first mismatch. A copy that is a template's file raises 75 in its turn,
 /// before the lengths are compared; so does, as root, a copy that is a symbolic link.
-/// Each checked template keeps its copy's prepared path for the stampings.
-std::int16_t checkSizes(FileService& files, const Settings& settings, TemplateSet& templates,
+std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
                         SizeMismatch* found = nullptr);
 /// "WELCOME.SCR is 234 bytes but its copy STAMPED\WELCOME.SCR is 230".
 ByteString mismatchText(const SizeMismatch& mismatch);

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.outputPrefix = "OUT/";
   TemplateSet templates;
   templates.emplace_back("T.SCR", content);
+  StampedCopies copies = stampedCopies(settings, templates);
   ByteString lastStamped;
 
   for (int i = 0; i < stampings; ++i) {
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       drawStampedTime(t.console, timeText);
       lastStamped = timeText;
-      stampAll(timeText, settings, templates, files);
+      stampAll(timeText, templates, copies, files);
       if (stamped.empty()) {
         copy.clear();
       } else {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,18 +45,27 @@ class StampingTest : public ScreenFilesTest {
  protected:
   /// Loads the listed templates as start-up does.
   TemplateSet load(const Settings& settings) { return loadTemplates(files, settings); }
-  /// As the clock loop stamps: the line drawn and the time recorded, then every copy.
+  /// As the clock loop stamps: the line drawn and the time recorded, then every copy;
+  /// what the writes learn of each set's copies is kept from one stamping to the next,
+  /// as a run keeps it beside its set.
   void stamp(const ByteString& time, const Settings& settings, TemplateSet& set) {
-    drawStampedTime(screen.console, time);
-    lastStamped = time;
-    stampAll(time, settings, set, files);
+    auto kept = copies.find(&set);
+    if (kept == copies.end()) kept = copies.emplace(&set, stampedCopies(settings, set)).first;
+    stamp(time, set, kept->second);
   }
   void stamp(const ByteString& time, const Settings& settings, TemplateSet&& set) {
-    stamp(time, settings, set);
+    StampedCopies fresh = stampedCopies(settings, set);
+    stamp(time, set, fresh);
+  }
+  void stamp(const ByteString& time, TemplateSet& set, StampedCopies& setCopies) {
+    drawStampedTime(screen.console, time);
+    lastStamped = time;
+    stampAll(time, set, setCopies, files);
   }
 
   TestConsole screen;
   ByteString lastStamped;
+  std::map<const TemplateSet*, StampedCopies> copies;
 };
 
 TEST_F(StampingTest, WritesEveryCopyWithThePlaceholdersReplaced) {
@@ -528,7 +538,7 @@ TEST_F(StampingLimits, ACreationOnAFullDiskIs61) {
       dir.write("SMALL/FILL", ByteString(4096, 'f'));
       return raisedCode([&] {
         files.openFile("SMALL/NEW.SCR", FileMode::Binary, primaryNumber, screenRecordLength);
-        files.writeBytes(primaryNumber, "x");
+        CopyWrites::writeFromStart(files, primaryNumber, "x");
       });
     });
     if (got == cannotMount) GTEST_SKIP() << "no small tmpfs can be mounted here";

@@ -86,7 +86,7 @@ TEST_P(CheckSizesLengths, ComparesWholeFileLengths) {
   EXPECT_EQ(checkSizes(files, settings, set), c.expected) << c.label;
   EXPECT_EQ(dir.read("OUT/A.SCR"), filler(c.copyLength, 'A')) << c.label;
   EXPECT_FALSE(files.isOpen(primaryNumber));
-  EXPECT_FALSE(files.isOpen(templateNumber));
+  EXPECT_FALSE(files.isOpen(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,46 +10,10 @@
 #include "runtime/files/dos_path.h"
 #include "runtime/files/errno_meaning.h"
 #include "runtime/files/file_system.h"
+#include "runtime/files/open_file.h"
 #include "runtime/files/process_facts.h"
 
 namespace bbstime {
-
-struct OpenFile {
-  bool inUse = false;
-  std::uint64_t openedAt = 0;  // orders the open files, newest highest
-  FileNumber number = 0;
-  ByteString path;  // as the caller named it, for the log line of a failure
-  int handle = -1;  // -1 for a device with no descriptor behind it
-  FileMode mode = FileMode::Binary;
-  OpenAccess access = OpenAccess::readWrite;
-  int recordLength = 1;
-  bool device = false;
-  bool deviceKnown = false;  // asked of the system only when first needed
-  std::vector<char> buffer;  // Input only: the stretch read last
-  std::size_t held = 0;
-  std::size_t next = 0;
-  bool exhausted = false;
-  FinalLink link = FinalLink::follow;
-
-  /// Frees the slot as a fresh one would be, keeping the room its path and buffer hold for
-  /// the next open; the path stays readable until then, for the report of a failed close.
-  void release() {
-    inUse = false;
-    openedAt = 0;
-    number = 0;
-    handle = -1;
-    mode = FileMode::Binary;
-    access = OpenAccess::readWrite;
-    recordLength = 1;
-    device = false;
-    deviceKnown = false;
-    buffer.clear();
-    held = 0;
-    next = 0;
-    exhausted = false;
-    link = FinalLink::follow;
-  }
-};
 
 namespace {
 
@@ -251,13 +215,6 @@ FileStatus noteStatus(FileSystem& fileSystem, OpenFile& file, SourceLocation whe
   return status.value;
 }
 
-/// A character device has no length and no end to cut. Updates only write, so the
-/// question waits until a length or a cut needs it.
-bool isCharacterDevice(FileSystem& fileSystem, OpenFile& file, SourceLocation where) {
-  if (!file.deviceKnown) noteStatus(fileSystem, file, where);
-  return file.device;
-}
-
 }  // namespace
 
 FileService::FileService(FileSystem& fileSystem, const ProcessFacts& process)
@@ -274,22 +231,11 @@ FileService::~FileService() {
 
 void FileService::openFile(const ByteString& path, FileMode mode, FileNumber number,
                            int recordLength, SourceLocation where) {
-  openAny(PreparedPath(path), mode, number, recordLength, FinalLink::follow, where);
+  openFile(PreparedPath(path), mode, number, recordLength, FinalLink::follow, where);
 }
 
 void FileService::openFile(const PreparedPath& path, FileMode mode, FileNumber number,
-                           int recordLength, SourceLocation where) {
-  openAny(path, mode, number, recordLength, FinalLink::follow, where);
-}
-
-void FileService::openCopy(const PreparedPath& path, FileNumber number, SourceLocation where) {
-  // Another user's own rights bound where a link can lead.
-  openAny(path, FileMode::Binary, number, 1,
-          process_.privileged() ? FinalLink::refuse : FinalLink::follow, where);
-}
-
-void FileService::openAny(const PreparedPath& path, FileMode mode, FileNumber number,
-                          int recordLength, FinalLink link, SourceLocation where) {
+                           int recordLength, FinalLink link, SourceLocation where) {
   if (!path.nameAllowed()) raiseOn(error::badFileName, path.given(), {}, where);
   recordLength = checkedRecordLength(mode, recordLength, path.given(), where);
   if (table_->find(number) != nullptr) raiseOn(error::numberAlreadyOpen, path.given(), {}, where);
@@ -408,124 +354,11 @@ std::size_t FileService::skipBytes(FileNumber number, int count, SourceLocation 
   return readChecked(fileSystem_, file, room.get(), size, where);
 }
 
-namespace {
-
-/// A write refused because the file was opened read-only reports as a refusal, not as an
-/// internal failure.
-[[noreturn]] void raiseWriteError(const OpenFile& file, int errnum, SourceLocation where) {
-  if (errnum == EBADF && file.access == OpenAccess::readOnly) {
-    raiseOn(error::accessRefused, file.path, "may be read but not written", where);
-  }
-  raiseForErrno(errnum, file.path, where, true);
-}
-
-/// All of `data`, a short write continued where it stopped and EINTR retried: from byte
-/// `from` by positioned writes, or at the current position when `from` is nullopt. A file
-/// with no positions (a pipe, a terminal) takes plain writes. 61 once the disk takes no more.
-void writeWhole(FileSystem& fileSystem, const OpenFile& file, const ByteString& data,
-                std::optional<std::int64_t> from, SourceLocation where) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const char* next = data.data() + done;
-    const std::size_t left = data.size() - done;
-    const auto put =
-        from ? fileSystem.writeAt(file.handle, next, left, *from + static_cast<std::int64_t>(done))
-             : fileSystem.write(file.handle, next, left);
-    if (put.error == ESPIPE && from && done == 0) {
-      from.reset();
-      continue;
-    }
-    if (put.error == EINTR) continue;
-    if (!put.ok()) raiseWriteError(file, put.error, where);
-    if (put.value == 0) raiseOn(error::diskFull, file.path, "no space left on device", where);
-    done += put.value;
-  }
-}
-
-}  // namespace
-
 OpenFile& FileService::binaryFile(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
   if (file->mode != FileMode::Binary) raiseOn(error::wrongFileMode, file->path, {}, where);
   return *file;
-}
-
-void FileService::writeBytes(FileNumber number, const ByteString& data, SourceLocation where) {
-  OpenFile& file = binaryFile(number, where);
-  if (data.empty()) {
-    if (isCharacterDevice(fileSystem_, file, where)) return;
-    const auto position = fileSystem_.seek(file.handle, 0, SeekFrom::current);
-    if (!position.ok()) raiseWriteError(file, position.error, where);
-    if (const int cut = fileSystem_.truncate(file.handle, position.value); cut != 0) {
-      raiseWriteError(file, cut, where);
-    }
-    return;
-  }
-  writeWhole(fileSystem_, file, data, std::nullopt, where);
-}
-
-void FileService::writeFromStart(FileNumber number, const ByteString& data, SourceLocation where) {
-  OpenFile& file = binaryFile(number, where);
-  if (data.empty()) {
-    if (isCharacterDevice(fileSystem_, file, where)) return;
-    if (const int cut = fileSystem_.truncate(file.handle, 0); cut != 0) {
-      raiseWriteError(file, cut, where);
-    }
-    return;
-  }
-  writeWhole(fileSystem_, file, data, 0, where);
-}
-
-std::optional<std::int64_t> FileService::fileSizeLimit() {
-  return process_.fileSizeLimit();
-}
-
-void FileService::requireWithinLimit(FileNumber number, std::int64_t length,
-                                     std::optional<std::int64_t> limit, SourceLocation where) {
-  OpenFile& file = binaryFile(number, where);
-  if (!limit || length <= *limit) return;
-  // Asked only past the limit, so an update under no limit costs no call.
-  const auto status = fileSystem_.fstat(file.handle);
-  if (!status.ok()) raiseForErrno(status.error, file.path, where);
-  if (status.value.kind == FileStatus::Kind::regular) {
-    raiseOn(error::diskFull, file.path, "the write would pass the file-size limit", where);
-  }
-}
-
-void FileService::reserveBlocks(FileNumber number, std::int64_t length, SourceLocation where) {
-  OpenFile& file = binaryFile(number, where);
-  if (length <= 0) return;
-  for (;;) {
-    const int failed = fileSystem_.reserve(file.handle, length);
-    switch (failed) {
-      case 0:
-      case EOPNOTSUPP:  // the file system cannot: the write goes on as it would without
-      case ENOSYS:
-      case ENODEV:  // a device or a pipe: nothing to reserve
-      case ESPIPE:
-        return;
-      case EINTR:
-        continue;
-      default:
-        raiseWriteError(file, failed, where);
-    }
-  }
-}
-
-RewriteSpace FileService::requireRewriteSpace(FileNumber number, std::int64_t length,
-                                              SourceLocation where) {
-  OpenFile& file = binaryFile(number, where);
-  auto space = fileSystem_.space(file.handle);
-  while (space.error == EINTR) space = fileSystem_.space(file.handle);
-  if (space.error == ENOSYS || space.error == EOPNOTSUPP) return {};
-  if (!space.ok()) raiseWriteError(file, space.error, where);
-  if (!space.value.copiesOnWrite) return {false, space.value.noFileShares};
-  if (space.value.freeBytes < length) {
-    raiseOn(error::diskFull, file.path,
-            "too little free space to rewrite it on a file system that copies on write", where);
-  }
-  return {true, false};
 }
 
 FileStatus FileService::fileStatus(FileNumber number, SourceLocation where) {

@@ -1,8 +1,9 @@
-/// FileService: the program's only way to the file system. Callers name each open
-/// file by a FileNumber, open it in Binary or Input mode, use it and close it within
-/// one operation. Every failure raises its ErrorCode; nothing is returned as a code.
-/// All system calls go through a FileSystem (file_system.h), so tests can make any
-/// call fail with a chosen errno.
+/// FileService: the file table, the program's only way to its files. Callers name each
+/// open file by a FileNumber, open it in Binary or Input mode, use it and close it
+/// within one operation. Every failure raises its ErrorCode; nothing is returned as a
+/// code. All system calls go through one FileSystem (file_system.h), so tests can make
+/// any call fail with a chosen errno; names are found by its NameLookup, and stamped
+/// copies are written by CopyWrites (copy_writes.h).
 #pragma once
 
 #include <cstdint>
@@ -18,25 +19,15 @@
 namespace bbstime {
 
 class ProcessFacts;
-class FileSystem;
 struct OpenFile;
 
 using FileNumber = std::int16_t;
 
 enum class FileMode { Binary, Input };
 
-/// What a rewrite of an open file takes, as requireRewriteSpace found it.
-struct RewriteSpace {
-  /// Each rewrite takes new blocks, so the free space was compared with it.
-  bool copiesOnWrite = false;
-  /// Every file of its file system overwrites its own blocks (the file system's type
-  /// says so), so asking again for another of them would tell nothing new.
-  bool sameForItsFileSystem = false;
-};
-
 class FileService {
  public:
-  /// Drive letters lead where `drives` says; both must outlive the service.
+  /// Drive letters lead where `process` says; both must outlive the service.
   FileService(FileSystem& fileSystem, const ProcessFacts& process);
   ~FileService();
   FileService(const FileService&) = delete;
@@ -48,13 +39,11 @@ class FileService {
   /// "NULL:" exists, for Input, and reads as empty; the others raise 68 in Input mode.
   void openFile(const ByteString& path, FileMode mode, FileNumber number, int recordLength,
                 SourceLocation where = SourceLocation::current());
-  /// The same, for a path prepared once and opened many times.
+  /// The same, for a path prepared once and opened many times. FinalLink::refuse: a
+  /// path whose own name is a symbolic link is never followed and raises 75 (the
+  /// folders above it are followed as always).
   void openFile(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
-                SourceLocation where = SourceLocation::current());
-  /// A stamped copy's open: Binary, as openFile; but when running as root, a copy whose
-  /// own name is a symbolic link is never followed and raises 75 (the folders above it
-  /// are followed as always).
-  void openCopy(const PreparedPath& path, FileNumber number,
+                FinalLink link = FinalLink::follow,
                 SourceLocation where = SourceLocation::current());
   /// At most `count` bytes from the current position; fewer (or none) at the end.
   ByteString readBytes(FileNumber number, int count,
@@ -63,33 +52,6 @@ class FileService {
   /// be readable.
   std::size_t skipBytes(FileNumber number, int count,
                         SourceLocation where = SourceLocation::current());
-  /// All of `data` at the current position; empty data cuts the file there.
-  void writeBytes(FileNumber number, const ByteString& data,
-                  SourceLocation where = SourceLocation::current());
-  /// All of `data` written over the file from byte 0 by positioned writes (a short one
-  /// continued where it stopped, EINTR retried); the position is left where it was and
-  /// bytes past the data keep their values. A file with no positions (a pipe, a terminal)
-  /// takes a plain write instead. Empty data cuts the file at byte 0. Errors as writeBytes.
-  void writeFromStart(FileNumber number, const ByteString& data,
-                      SourceLocation where = SourceLocation::current());
-  /// The length no write of this process may end past (the file-size limit); nullopt when
-  /// there is none. Asked of the system at each call.
-  std::optional<std::int64_t> fileSizeLimit();
-  /// Raises 61, as the write itself would, when writing `length` bytes from byte 0 would
-  /// end past `limit`; only regular files are limited. Nothing is written.
-  void requireWithinLimit(FileNumber number, std::int64_t length, std::optional<std::int64_t> limit,
-                          SourceLocation where = SourceLocation::current());
-  /// Allocates the blocks of bytes [0, length), the file's length unchanged, so that a
-  /// write over them cannot find the disk full. A full disk raises 61 and other failures
-  /// raise as a write would; nothing is written either way. Where the file or its file
-  /// system cannot reserve blocks (a device, a pipe, no support), it does nothing.
-  void reserveBlocks(FileNumber number, std::int64_t length,
-                     SourceLocation where = SourceLocation::current());
-  /// Where the whole of a rewrite of `length` bytes needs new blocks (a file system that
-  /// copies on write), raises 61 when fewer bytes are free, with nothing written; the
-  /// answer says whether it does. Where the system cannot tell, it does not.
-  RewriteSpace requireRewriteSpace(FileNumber number, std::int64_t length,
-                                   SourceLocation where = SourceLocation::current());
   /// The length in bytes; the position is left where it was.
   std::int64_t fileLength(FileNumber number, SourceLocation where = SourceLocation::current());
   /// What the system says of the open file (fstat): its kind, length, identity and blocks.
@@ -113,12 +75,12 @@ class FileService {
 
   /// Where names lead: the lookup every open by a name goes through.
   NameLookup& names() { return names_; }
-
   /// What the service works on, for a layer over it (a dry run of the same start).
   FileSystem& fileSystem() const { return fileSystem_; }
   const ProcessFacts& process() const { return process_; }
 
  private:
+  friend class CopyWrites;
   struct Table;
   /// The open file of that number in Binary mode; raises 52 or 54 otherwise.
   OpenFile& binaryFile(FileNumber number, SourceLocation where);
@@ -133,8 +95,6 @@ class FileService {
   /// Where the path leads exactly as prepared, its drive mapped; raises 68 for a drive
   /// that is not. Valid until the next call.
   const std::string& exactTarget(const PreparedPath& path, SourceLocation where);
-  void openAny(const PreparedPath& path, FileMode mode, FileNumber number, int recordLength,
-               FinalLink link, SourceLocation where);
 
   FileSystem& fileSystem_;
   const ProcessFacts& process_;

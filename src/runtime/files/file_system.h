@@ -29,6 +29,20 @@ struct FileStatus {
   std::int64_t allocated = 0;
 };
 
+/// Which file a path led to when it was opened; none (not known) for what is no regular
+/// file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool known = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+inline FileIdentity identityOf(const FileStatus& status) {
+  if (status.kind != FileStatus::Kind::regular) return {};
+  return {status.device, status.inode, true};
+}
+
 /// What a directory listing says of an entry's kind. Most Linux file systems tell it,
 /// some do not (unknown), and a symbolic link's says nothing of where the link leads.
 enum class ListedKind { unknown, regular, directory, symbolicLink, other };

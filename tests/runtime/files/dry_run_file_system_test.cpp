@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/files/copy_writes.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/posix_process_facts.h"
@@ -31,10 +32,16 @@ TEST(DryRunFileSystem, OpensReadsAndMeasuresAsARunDoesButChangesNothing) {
   files.openFile("have.scr", FileMode::Binary, 1, 1);
   EXPECT_EQ(files.fileLength(1), 12);
   EXPECT_EQ(files.readBytes(1, 100), "twelve bytes");
-  // A file the process may write takes a write as done; the disk keeps what it had.
-  EXPECT_EQ(raisedCode([&] { files.writeFromStart(1, "TWELVE"); }), 0);
-  EXPECT_EQ(raisedCode([&] { files.reserveBlocks(1, 12); }), 0);
   files.closeFile(1);
+  // A file the process may write takes a copy's write (its reservation too) as done;
+  // the disk keeps what it had.
+  StampedCopy copy("have.scr");
+  EXPECT_EQ(
+      raisedCode([&] {
+        CopyWrites(files, 1, [](const ByteString&, const FileStatus&) {}).write(copy, "TWELVE");
+      }),
+      0);
+  EXPECT_TRUE(copy.reserved.known);
 
   // A missing file opens as the empty file a run would create.
   files.openFile("OUT\\NEW.SCR", FileMode::Binary, 2, 1);
@@ -68,7 +75,8 @@ TEST(DryRunFileSystem, AFileTheProcessMayNotWriteRefusesTheWriteAsTheRealOneWoul
     FileService files(dryRun, drives);
     files.openFile("RO.SCR", FileMode::Binary, 1, 1);
     EXPECT_EQ(files.accessOf(1), OpenAccess::readOnly) << refusal;
-    EXPECT_EQ(raisedCode([&] { files.writeFromStart(1, "TWELVE"); }), error::accessRefused)
+    EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, "TWELVE"); }),
+              error::accessRefused)
         << refusal;
     files.closeFile(1);
   }

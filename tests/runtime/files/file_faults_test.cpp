@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "runtime/files/copy_writes.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/posix_process_facts.h"
@@ -36,8 +37,8 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
   EXPECT_EQ(files.accessOf(1), OpenAccess::readOnly);
   EXPECT_EQ(files.fileLength(1), 9);
   EXPECT_EQ(files.readBytes(1, 3), "old");
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "new"); }), error::accessRefused);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), error::accessRefused);
+  EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, "new"); }), error::accessRefused);
+  EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, ""); }), error::accessRefused);
   files.closeFile(1);
   EXPECT_EQ(dir.read("STAMPED.SCR"), "old stamp");
 
@@ -45,7 +46,7 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
   files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
   EXPECT_EQ(files.accessOf(1), OpenAccess::writeOnly);
   EXPECT_EQ(raisedCode([&] { files.readBytes(1, 3); }), error::accessRefused);
-  files.writeBytes(1, "new");
+  CopyWrites::writeFromStart(files, 1, "new");
   files.closeFile(1);
   EXPECT_EQ(dir.read("STAMPED.SCR"), "new stamp");
 }
@@ -94,31 +95,29 @@ TEST_F(FileFaultTest, ErrnoTableOnWrite) {
   files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
   for (const ErrnoCase& c : cases) {
     fileSystem.failNext(SysCall::write, c.errnum);
-    EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "abc"); }), c.code) << "errno " << c.errnum;
-    fileSystem.failNext(SysCall::write, c.errnum);
-    EXPECT_EQ(raisedCode([&] { files.writeFromStart(1, "abc"); }), c.code)
-        << "errno " << c.errnum << ", from the start";
+    EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, "abc"); }), c.code)
+        << "errno " << c.errnum;
   }
   fileSystem.failNext(SysCall::truncate, EFBIG);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), error::diskFull);
+  EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, ""); }), error::diskFull);
   fileSystem.failNext(SysCall::truncate, EIO);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, ""); }), error::mediaFailure);
+  EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, ""); }), error::mediaFailure);
 }
 
 TEST_F(FileFaultTest, WritesGoOnAfterSignalsAndPartialWritesAndStopWhenTheDiskIsFull) {
   files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
   fileSystem.failNext(SysCall::write, EINTR, 2);
   fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 3, 4);
-  files.writeBytes(1, "0123456789");
+  CopyWrites::writeFromStart(files, 1, "0123456789");
   EXPECT_EQ(files.fileLength(1), 10);
 
   fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 1, 3);
   fileSystem.failCall(SysCall::write, fileSystem.calls(SysCall::write) + 2, ENOSPC);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "abcdef"); }), error::diskFull);
+  EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, "abcdef"); }), error::diskFull);
   fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 1, 0);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "zz"); }), error::diskFull);
+  EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, "zz"); }), error::diskFull);
   files.closeFile(1);
-  EXPECT_EQ(dir.read("COPY.SCR"), "0123456789abc");
+  EXPECT_EQ(dir.read("COPY.SCR"), "abc3456789");
 }
 
 TEST_F(FileFaultTest, AWriteFromTheStartGoesOnWhereAShortOneStoppedAndKeepsThePosition) {
@@ -127,10 +126,10 @@ TEST_F(FileFaultTest, AWriteFromTheStartGoesOnWhereAShortOneStoppedAndKeepsThePo
   fileSystem.failNext(SysCall::write, EINTR, 2);
   fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 3, 4);
   fileSystem.shortWrite(fileSystem.calls(SysCall::write) + 4, 1);
-  files.writeFromStart(1, "NEW TEXT");
-  files.writeBytes(1, "at0");  // still at byte 0
+  CopyWrites::writeFromStart(files, 1, "NEW TEXT");
+  EXPECT_EQ(files.readBytes(1, 3), "NEW");  // still at byte 0
   files.closeFile(1);
-  EXPECT_EQ(dir.read("COPY.SCR"), "at0 TEXT, long tail");
+  EXPECT_EQ(dir.read("COPY.SCR"), "NEW TEXT, long tail");
 }
 
 TEST_F(FileFaultTest, UnreadableDirectoriesAreWalkedUnderTheirPreparedNames) {
@@ -256,7 +255,8 @@ TEST(FileServiceLimits, FileSizeLimitGives61) {
       PosixProcessFacts drives;
       FileService files(fs, drives);
       files.openFile("LIMITED.SCR", FileMode::Binary, 1, 128);
-      if (raisedCode([&] { files.writeBytes(1, std::string(25, 'x')); }) != 61) status = 10;
+      if (raisedCode([&] { CopyWrites::writeFromStart(files, 1, std::string(25, 'x')); }) != 61)
+        status = 10;
       files.closeFile(1);
     } catch (...) {
       status = 11;
@@ -306,7 +306,7 @@ TEST(FileServiceUnprivileged, FileThatMayNotBeWrittenOpensReadOnly) {
         status = 10;
       else if (files.readBytes(1, 100) != "stamp")
         status = 11;
-      else if (raisedCode([&] { files.writeBytes(1, "new"); }) != 75)
+      else if (raisedCode([&] { CopyWrites::writeFromStart(files, 1, "new"); }) != 75)
         status = 12;
       files.closeFile(1);
     } catch (...) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "runtime/files/copy_writes.h"
 #include "support/raised.h"
 #include "support/scratch_files.h"
 
@@ -29,19 +30,14 @@ TEST_F(FileServiceTest, BinaryOpenCreatesAnEmptyFileEvenWhenClosedAtOnce) {
 TEST_F(FileServiceTest, ShorterWriteKeepsTheRestAndEmptyWriteCuts) {
   dir.write("COPY.SCR", std::string(100, 'o'));
   files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
-  files.writeBytes(1, std::string(40, 'n'));
+  CopyWrites::writeFromStart(files, 1, std::string(40, 'n'));
   EXPECT_EQ(files.fileLength(1), 100);
   files.closeFile(1);
   EXPECT_EQ(dir.read("COPY.SCR"), std::string(40, 'n') + std::string(60, 'o'));
 
   files.openFile("COPY.SCR", FileMode::Binary, 2, 128);
   EXPECT_EQ(files.readBytes(2, 30), std::string(30, 'n'));
-  files.writeBytes(2, "");
-  files.closeFile(2);
-  EXPECT_EQ(dir.read("COPY.SCR"), std::string(30, 'n'));
-
-  files.openFile("COPY.SCR", FileMode::Binary, 2, 128);
-  files.writeBytes(2, "");
+  CopyWrites::writeFromStart(files, 2, "");
   files.closeFile(2);
   EXPECT_EQ(dir.read("COPY.SCR"), "");
 }
@@ -84,11 +80,10 @@ TEST_F(FileServiceTest, FileLengthKeepsThePosition) {
   EXPECT_EQ(files.readBytes(1, 3), "abc");
   EXPECT_EQ(files.fileLength(1), 8);
   EXPECT_EQ(files.readBytes(1, 2), "de");
-  files.writeBytes(1, "XY");
   EXPECT_EQ(files.fileLength(1), 8);
-  EXPECT_EQ(files.readBytes(1, 10), "h");
+  EXPECT_EQ(files.readBytes(1, 10), "fgh");
   files.closeFile(1);
-  EXPECT_EQ(dir.read("F"), "abcdeXYh");
+  EXPECT_EQ(dir.read("F"), "abcdefgh");
 }
 
 TEST_F(FileServiceTest, InputReadsByteByByteAcrossRefills) {
@@ -164,7 +159,7 @@ TEST_F(FileServiceTest, AWriteFromTheStartToAFifoTakesThePlainWrite) {
   const int reader = open((dir / "COPY.SCR").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   files.openFile("COPY.SCR", FileMode::Binary, 1, 128);
-  files.writeFromStart(1, "stamp");
+  CopyWrites::writeFromStart(files, 1, "stamp");
   files.closeFile(1);
   char got[8] = {};
   EXPECT_EQ(read(reader, got, sizeof got), 5);
@@ -221,7 +216,7 @@ TEST_F(FileServiceTest, SamePathMayBeOpenUnderTwoNumbers) {
   dir.write("SHARED", "abc");
   files.openFile("SHARED", FileMode::Binary, 1, 128);
   files.openFile("shared", FileMode::Binary, 2, 128);
-  files.writeBytes(1, "X");
+  CopyWrites::writeFromStart(files, 1, "X");
   EXPECT_EQ(files.readBytes(2, 3), "Xbc");
 }
 
@@ -229,7 +224,7 @@ TEST_F(FileServiceTest, ModeMismatchesAndLimits) {
   dir.write("F", "data");
   files.openFile("F", FileMode::Input, 1, 128);
   EXPECT_EQ(raisedCode([&] { files.readBytes(1, 1); }), error::wrongFileMode);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "x"); }), error::wrongFileMode);
+  EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, "x"); }), error::wrongFileMode);
   EXPECT_EQ(files.fileLength(1), 4);
   files.openFile("F", FileMode::Binary, 2, 0);  // Binary ignores the record length
   EXPECT_EQ(raisedCode([&] { files.peekByte(2); }), error::wrongFileMode);
@@ -257,15 +252,14 @@ TEST_F(FileServiceTest, DevicePrefixes) {
 TEST_F(FileServiceTest, CharacterDeviceHasLengthZeroAndAFullDeviceGives61) {
   files.openFile("/dev/full", FileMode::Binary, 1, 128);
   EXPECT_EQ(files.fileLength(1), 0);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(1, "stamp"); }), error::diskFull);
-  EXPECT_EQ(raisedCode([&] { files.writeFromStart(1, "stamp"); }), error::diskFull);
+  EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, "stamp"); }), error::diskFull);
   files.closeFile(1);
 }
 
 TEST_F(FileServiceTest, ClosingANumberNotOpenDoesNothing) {
   files.closeFile(7);
   EXPECT_EQ(raisedCode([&] { files.readBytes(7, 1); }), error::numberNotOpen);
-  EXPECT_EQ(raisedCode([&] { files.writeBytes(7, "x"); }), error::numberNotOpen);
+  EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 7, "x"); }), error::numberNotOpen);
   EXPECT_EQ(raisedCode([&] { files.fileLength(7); }), error::numberNotOpen);
 }
 
