@@ -1,7 +1,6 @@
 #include "screens/templates.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -17,10 +16,7 @@ namespace {
 
 std::vector<std::uint32_t> findSlots(const ByteString& content) {
   constexpr std::size_t length = placeholderWidth;
-  // Gathered on the stack first, so that a usual screen's slots take one allocation.
-  std::array<std::uint32_t, 64> first{};
-  std::size_t firstCount = 0;
-  std::vector<std::uint32_t> more;
+  std::vector<std::uint32_t> slots;
   // Each search resumes after the last placeholder found, so none overlap.
   const char* const begin = content.data();
   const char* const end = begin + content.size();
@@ -32,18 +28,9 @@ std::vector<std::uint32_t> findSlots(const ByteString& content) {
       at = lead + 1;
       continue;
     }
-    const auto slot = static_cast<std::uint32_t>(lead - begin);
-    if (firstCount < first.size()) {
-      first[firstCount++] = slot;
-    } else {
-      more.push_back(slot);
-    }
+    slots.push_back(static_cast<std::uint32_t>(lead - begin));
     at = lead + length;
   }
-  std::vector<std::uint32_t> slots;
-  slots.reserve(firstCount + more.size());
-  slots.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(firstCount));
-  slots.insert(slots.end(), more.begin(), more.end());
   return slots;
 }
 
