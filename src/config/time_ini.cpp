@@ -17,37 +17,11 @@ constexpr std::uint8_t endOfText = 26;
 constexpr std::uint8_t quote = 34;
 constexpr std::uint8_t comma = 44;
 
-/// Collects an item's bytes 256 at a time, so an item of up to 256 bytes costs one
-/// allocation of the result and a longer one one enlargement per 256 bytes.
-class ItemText {
- public:
-  explicit ItemText(SourceLocation where) : where_(where) {}
-
-  void add(std::uint8_t byte) {
-    requireTextLength(total_ + 1, where_);
-    if (held_ == buffer_.size()) flush();
-    buffer_[held_++] = static_cast<char>(byte);
-    ++total_;
-  }
-
-  ByteString finish() {
-    flush();
-    return std::move(result_);
-  }
-
- private:
-  void flush() {
-    if (held_ == 0) return;
-    allocateOrRaise([&] { result_.append(buffer_.data(), held_); }, where_);
-    held_ = 0;
-  }
-
-  SourceLocation where_;
-  std::array<char, 256> buffer_{};
-  std::size_t held_ = 0;
-  std::size_t total_ = 0;
-  ByteString result_;
-};
+/// One more byte of an item; raises 15 past the longest text, 7 when memory runs out.
+void addByte(ByteString& item, std::uint8_t byte, SourceLocation where) {
+  requireTextLength(item.size() + 1, where);
+  allocateOrRaise([&] { item.push_back(static_cast<char>(byte)); }, where);
+}
 
 bool nextIs(FileService& files, FileNumber number, std::uint8_t byte, SourceLocation where) {
   const auto next = files.peekByte(number, where);
@@ -80,21 +54,21 @@ void takeSeparatorAfterQuote(FileService& files, FileNumber number, SourceLocati
 }
 
 ByteString readQuotedItem(FileService& files, FileNumber number, SourceLocation where) {
-  ItemText item(where);
+  ByteString item;
   files.takeByte(number, where);  // the opening quote
   for (;;) {
     const auto next = files.peekByte(number, where);
-    if (!next) return item.finish();  // unclosed at the end of the file: no error
+    if (!next) return item;  // unclosed at the end of the file: no error
     files.takeByte(number, where);
     if (*next == quote) break;
-    item.add(*next);
+    addByte(item, *next, where);
   }
   takeSeparatorAfterQuote(files, number, where);
-  return item.finish();
+  return item;
 }
 
 ByteString readUnquotedItem(FileService& files, FileNumber number, SourceLocation where) {
-  ItemText item(where);
+  ByteString item;
   for (;;) {
     const auto next = files.peekByte(number, where);
     if (!next || *next == endOfText) break;  // a 26 stays, so every later item fails too
@@ -105,9 +79,9 @@ ByteString readUnquotedItem(FileService& files, FileNumber number, SourceLocatio
       break;
     }
     if (*next == lineFeed || *next == tab) continue;
-    item.add(*next);
+    addByte(item, *next, where);
   }
-  return item.finish();
+  return item;
 }
 
 constexpr std::array<std::uint8_t, 256> makeUpperTable() {
