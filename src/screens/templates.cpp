@@ -92,7 +92,9 @@ TemplateSet loadTemplates(FileService& files, const Settings& settings,
     files.openFile(name, FileMode::Binary, primaryNumber, screenRecordLength);
     const FileStatus status = files.fileStatus(primaryNumber);
     const std::int64_t length = lengthOf(files, primaryNumber, status);
-    ByteString content = files.readBytes(primaryNumber, maxTemplateBytes);
+    // As much as the file holds: a short template takes no more room than its bytes.
+    ByteString content = files.readBytes(
+        primaryNumber, static_cast<int>(std::min<std::int64_t>(length, maxTemplateBytes)));
     files.closeFile(primaryNumber);
     Template& item = templates.emplace_back(name, std::move(content));
     item.fileLength = length;

@@ -18,8 +18,6 @@ namespace bbstime {
 namespace {
 
 constexpr int maxRecordLength = 32767;
-/// The most a text read by readBytes keeps of room it did not fill.
-constexpr std::size_t unfilledRoomKept = 4096;
 /// More than the program ever has open at once; the table is made once, so no open
 /// allocates room in it.
 constexpr std::size_t openFileSlots = 16;
@@ -337,10 +335,6 @@ ByteString FileService::readBytes(FileNumber number, int count, SourceLocation w
   ByteString text;
   allocateOrRaise([&] { text.resize(size); }, where);
   text.resize(readChecked(fileSystem_, file, text.data(), size, where));
-  // A short file does not keep the room it did not fill past a page; its copy is short.
-  if (size - text.size() > unfilledRoomKept) {
-    allocateOrRaise([&] { text.shrink_to_fit(); }, where);
-  }
   return text;
 }
 
