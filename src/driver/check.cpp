@@ -219,7 +219,8 @@ int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& re
   int verdict = status;
   if (stopped) {
     report += stoppedLine;
-    verdict = exitStatus::normal;
+    // As an interrupted tool ends, so that what was to follow the check does not.
+    if (signals.stopAsked()) verdict = exitStatus::interrupted + signals.stopNumber();
   } else if (failure) {
     printFailure(report, *failure, set, loginExists, log);
   } else {

@@ -16,8 +16,8 @@ namespace bbstime {
 /// On `fileSystem`, which it only reads; lines appended to `report`, the log line of an
 /// error or a mismatch to `log` as it is found. 0: a start would run the
 /// clock loop; 1: it would show the problem screen; otherwise the ErrorCode it would
-/// end with. A stop asked for (looked at between items and templates) ends the check
-/// with 0 and no verdict.
+/// end with. A stop asked of `signals` (looked at between items and templates) ends the
+/// check with no verdict and 128 plus the signal's number, as an interrupted tool ends.
 int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& report,
              Diagnostics log = {}, const SignalRequests& signals = {});
 /// On the real file system, the report on standard output after the board's lock line.

@@ -31,8 +31,8 @@ constexpr std::string_view helpText =
     "\n"
     "Exit status: 0 normal end (--check: a start would run); 1 a copy's length differs\n"
     "from its template's, nothing stamped; 2 bad argument; 3 another bbstime is\n"
-    "stamping this board; 7 out of memory; any other the number of the error report\n"
-    "(\"Error 53 at pgm-ctr: 42\" exits with 53).\n"
+    "stamping this board; 7 out of memory; 128 + N --check stopped by signal N; any\n"
+    "other the number of the error report (\"Error 53 at pgm-ctr: 42\" exits with 53).\n"
     "\n"
     "More in man bbstime.\n";
 

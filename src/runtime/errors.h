@@ -70,6 +70,8 @@ inline constexpr int usage = 2;
 inline constexpr int programTooBig = 7;
 /// Another bbstime holds the board's lock: this one ends before reading a file.
 inline constexpr int boardInUse = 3;
+/// Plus the signal's number: --check ended by a termination signal.
+inline constexpr int interrupted = 128;
 }  // namespace exitStatus
 
 /// The place a failing call was made from; the same place gives the same number in

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "driver/program.h"
 #include "runtime/console/keys.h"
+#include "runtime/files/forwarding_file_system.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/posix_process_facts.h"
 #include "support/fakes.h"
@@ -296,6 +298,47 @@ TEST(Check, ACreationTheFolderWouldRefuseIsTheErrorAStartMeets) {
     const std::string before = testing::treeSnapshot(dir.path());
     EXPECT_EQ(check(dir, &faulty).status, code);
     EXPECT_EQ(testing::treeSnapshot(dir.path()), before);
+  }
+}
+
+/// Asks the end, as a termination signal would, at the first open of a path ending in
+/// `name`.
+class StopAtOpen : public ForwardingFileSystem {
+ public:
+  StopAtOpen(FileSystem& inner, std::string name, int number)
+      : ForwardingFileSystem(inner), name_(std::move(name)), number_(number) {}
+  SysResult<int> open(const std::string& path, OpenAccess access, bool create,
+                      FinalLink link) override {
+    if (path.ends_with(name_)) asked.stop(number_);
+    return ForwardingFileSystem::open(path, access, create, link);
+  }
+  testing::AskedSignals asked;
+
+ private:
+  std::string name_;
+  int number_;
+};
+
+TEST(Check, AStopEndsItAsAnInterruptedToolDoesWithNoVerdict) {
+  TempDir dir;
+  dir.write("TIME.INI", ini({"A.SCR"}));
+  dir.write("A.SCR", "at 00:00 XX");
+  dir.write("OUT/A.SCR", "at 00:00 XX");
+  struct Case {
+    const char* name;  // at its open: while TIME.INI is read, or once the set was tried
+    int number;
+  };
+  for (const Case& c : {Case{"TIME.INI", SIGINT}, Case{"LOGIN.SCR", SIGTERM}}) {
+    ScopedChdir inside(dir.path());
+    PosixFileSystem posix;
+    StopAtOpen stopping(posix, c.name, c.number);
+    PosixProcessFacts process;
+    ByteString report;
+    const int status = runCheck(stopping, process, report, {}, stopping.asked.requests());
+    EXPECT_EQ(status, 128 + c.number) << c.name;
+    EXPECT_TRUE(report.ends_with("verdict: none, the check was stopped by a signal\n"))
+        << c.name << ": " << report;
+    EXPECT_EQ(report.find("verdict: a start"), std::string::npos) << c.name;
   }
 }
 

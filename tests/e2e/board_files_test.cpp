@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "e2e/harness.h"
@@ -148,7 +149,9 @@ TEST(BoardFiles, ATerminationSignalDuringAStartUpEndsEveryModeWithinASecond) {
     s.signal(SIGTERM);
     const ExitStatus status = s.waitExit(std::chrono::seconds(5));
     const auto took = std::chrono::steady_clock::now() - sent;
-    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+    // A check is a tool, and exits as an interrupted one does; a run ends normally.
+    const int expected = std::string_view(mode) == "--check" ? 128 + SIGTERM : 0;
+    EXPECT_TRUE(status.exited && status.code == expected) << describe(status);
     EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "LOGIN.SCR"));
   }
