@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/time_ini.h"
+#include "support/open_files.h"
 #include "support/raised.h"
 #include "support/scratch_files.h"
 
@@ -33,7 +34,7 @@ struct ConfigDir : ScratchFiles {
   Settings read(const ByteString& ini) {
     dir.write("TIME.INI", ini);
     Settings settings = readSettings(files);
-    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_FALSE(testing::isOpen(files, 1));
     return settings;
   }
 };

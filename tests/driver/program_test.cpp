@@ -14,6 +14,7 @@
 #include "runtime/os/posix_process_facts.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
+#include "support/open_files.h"
 #include "support/temp_dir.h"
 
 namespace bbstime {
@@ -257,8 +258,8 @@ TEST(RunProgram, TheProblemScreenLeavesNoFileOpen) {
   machine.files.openFile("TWO.SCR", FileMode::Binary, 8, 128);
   machine.t.keys.push("a");
   EXPECT_EQ(runProgram(machine.services), exitStatus::problemScreen);
-  EXPECT_FALSE(machine.files.isOpen(7));
-  EXPECT_FALSE(machine.files.isOpen(8));
+  EXPECT_FALSE(testing::isOpen(machine.files, 7));
+  EXPECT_FALSE(testing::isOpen(machine.files, 8));
 }
 
 /// The same start-up on a run that logs, and with `once` the --once run.

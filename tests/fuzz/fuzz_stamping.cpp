@@ -13,6 +13,7 @@
 #include "screens/stamping.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
+#include "support/open_files.h"
 #include "support/stamp_reference.h"
 #include "ui/status_screen.h"
 
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(memory.content("OUT/T.SCR") == copy);
     FUZZ_CHECK(lastStamped == timeText);
     FUZZ_CHECK(t.text(18, 30, 50) == "Screen Time: " + timeText);
-    FUZZ_CHECK(memory.openDescriptors() == 0 && !files.isOpen(1));
+    FUZZ_CHECK(memory.openDescriptors() == 0 && !testing::isOpen(files, 1));
   }
   FUZZ_CHECK(memory.content("T.SCR") == content);
   return 0;

@@ -10,6 +10,7 @@
 #include "config/time_ini.h"
 #include "fuzz/fuzz_support.h"
 #include "support/memory_file_system.h"
+#include "support/open_files.h"
 
 namespace bbstime {
 namespace {
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(namesRootPlainFile(memory, name));
       }
     }
-    FUZZ_CHECK(!files.isOpen(1));
+    FUZZ_CHECK(!testing::isOpen(files, 1));
     FUZZ_CHECK(memory.openDescriptors() == 0);
   } catch (const RaisedError& raised) {
     FUZZ_CHECK(raised.code() == error::noItemLeft || raised.code() == error::textTooLong);

@@ -22,6 +22,7 @@
 #include "screen_files.h"
 #include "support/case_name.h"
 #include "support/fakes.h"
+#include "support/open_files.h"
 #include "support/stamp_reference.h"
 #include "ui/status_screen.h"
 
@@ -84,7 +85,7 @@ TEST_F(StampingTest, WritesEveryCopyWithThePlaceholdersReplaced) {
   EXPECT_EQ(lastStamped, pm);
   EXPECT_EQ(screen.text(18, 30, 50), "Screen Time: 02:35 PM");
   EXPECT_EQ(set[0].slots, (std::vector<std::uint32_t>{6, 22}));
-  EXPECT_FALSE(files.isOpen(primaryNumber));
+  EXPECT_FALSE(testing::isOpen(files, primaryNumber));
 
   // Every update starts again from the template's placeholders.
   stamp(later, settings, set);

@@ -6,6 +6,7 @@
 
 #include "screen_files.h"
 #include "support/case_name.h"
+#include "support/open_files.h"
 
 namespace bbstime::testing {
 namespace {
@@ -31,7 +32,7 @@ TEST_F(TemplatesTest, LoadsEveryListedTemplateInOrder) {
   EXPECT_EQ(set[1].name, "A.SCR");
   EXPECT_EQ(set[1].content, ByteString("first\0\xff", 7));
   EXPECT_EQ(set[2].content, "");
-  EXPECT_FALSE(files.isOpen(primaryNumber));
+  EXPECT_FALSE(testing::isOpen(files, primaryNumber));
 }
 
 TEST_F(TemplatesTest, LoadsOnlyTheFirst32000BytesOfALongTemplate) {
@@ -85,8 +86,8 @@ TEST_P(CheckSizesLengths, ComparesWholeFileLengths) {
   TemplateSet set = loadTemplates(files, settings);
   EXPECT_EQ(checkSizes(files, settings, set), c.expected) << c.label;
   EXPECT_EQ(dir.read("OUT/A.SCR"), filler(c.copyLength, 'A')) << c.label;
-  EXPECT_FALSE(files.isOpen(primaryNumber));
-  EXPECT_FALSE(files.isOpen(2));
+  EXPECT_FALSE(testing::isOpen(files, primaryNumber));
+  EXPECT_FALSE(testing::isOpen(files, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,7 +215,7 @@ TEST_F(TemplatesTest, ProbeCreatesAnEmptyLoginFile) {
   probeLoginFile(files);
   ASSERT_TRUE(dir.exists("LOGIN.SCR"));
   EXPECT_EQ(std::filesystem::file_size(dir / "LOGIN.SCR"), 0u);
-  EXPECT_FALSE(files.isOpen(primaryNumber));
+  EXPECT_FALSE(testing::isOpen(files, primaryNumber));
 }
 
 TEST_F(TemplatesTest, ProbeLeavesAnExistingLoginFileByteForByte) {

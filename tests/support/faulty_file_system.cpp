@@ -37,7 +37,12 @@ std::size_t FaultyFileSystem::cutShort(std::size_t count) const {
 SysResult<int> FaultyFileSystem::open(const std::string& path, OpenAccess access, bool create,
                                       FinalLink link) {
   if (const int e = injected(SysCall::open)) return {-1, e};
-  return inner().open(path, access, create, link);
+  const auto opened = inner().open(path, access, create, link);
+  if (opened.ok()) {
+    lastAccess_ = access;
+    if (create) ++creations_;
+  }
+  return opened;
 }
 
 SysResult<std::size_t> FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {

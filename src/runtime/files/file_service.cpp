@@ -414,19 +414,9 @@ void FileService::closeAllFiles(SourceLocation where) {
   while (const OpenFile* newest = table_->newest()) closeFile(newest->number, where);
 }
 
-bool FileService::isOpen(FileNumber number) const {
-  return table_->find(number) != nullptr;
-}
-
 ByteString FileService::pathOf(FileNumber number) const {
   const OpenFile* file = table_->find(number);
   return file == nullptr ? ByteString() : file->path;
-}
-
-std::optional<OpenAccess> FileService::accessOf(FileNumber number) const {
-  const OpenFile* file = table_->find(number);
-  if (file == nullptr) return std::nullopt;
-  return file->access;
 }
 
 }  // namespace bbstime

@@ -65,13 +65,8 @@ class FileService {
   void closeFile(FileNumber number, SourceLocation where = SourceLocation::current());
   /// Most recently opened first; the first failure stops the walk and raises.
   void closeAllFiles(SourceLocation where = SourceLocation::current());
-  /// For tests, which see no other sign of a number's entry being taken or freed.
-  bool isOpen(FileNumber number) const;
   /// The path an open file was opened under, as the caller gave it; empty when not open.
   ByteString pathOf(FileNumber number) const;
-  /// The access granted to an open file; for tests, as a read-only open reads the same
-  /// as a read-write one until something is written.
-  std::optional<OpenAccess> accessOf(FileNumber number) const;
 
   /// Where names lead: the lookup every open by a name goes through.
   NameLookup& names() { return names_; }

@@ -71,10 +71,11 @@ TEST(DryRunFileSystem, AFileTheProcessMayNotWriteRefusesTheWriteAsTheRealOneWoul
     testing::FaultyFileSystem faulty(posix);
     faulty.failNext(testing::SysCall::writeRefusal, refusal, 10);
     DryRunFileSystem dryRun(faulty);
+    testing::FaultyFileSystem granted(dryRun);  // fails nothing: tells what was granted
     PosixProcessFacts drives;
-    FileService files(dryRun, drives);
+    FileService files(granted, drives);
     files.openFile("RO.SCR", FileMode::Binary, 1, 1);
-    EXPECT_EQ(files.accessOf(1), OpenAccess::readOnly) << refusal;
+    EXPECT_EQ(granted.lastOpenAccess(), OpenAccess::readOnly) << refusal;
     EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, "TWELVE"); }),
               error::accessRefused)
         << refusal;

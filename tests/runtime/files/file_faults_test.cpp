@@ -16,6 +16,7 @@
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/posix_process_facts.h"
 #include "support/faulty_file_system.h"
+#include "support/open_files.h"
 #include "support/raised.h"
 #include "support/scratch_files.h"
 #include "support/temp_dir.h"
@@ -34,7 +35,7 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
   dir.write("STAMPED.SCR", "old stamp");
   fileSystem.failNext(SysCall::open, EACCES, 2);  // the ReadWrite and the WriteOnly try
   files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
-  EXPECT_EQ(files.accessOf(1), OpenAccess::readOnly);
+  EXPECT_EQ(fileSystem.lastOpenAccess(), OpenAccess::readOnly);
   EXPECT_EQ(files.fileLength(1), 9);
   EXPECT_EQ(files.readBytes(1, 3), "old");
   EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, "new"); }), error::accessRefused);
@@ -44,7 +45,7 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
 
   fileSystem.failNext(SysCall::open, EACCES, 1);
   files.openFile("STAMPED.SCR", FileMode::Binary, 1, 128);
-  EXPECT_EQ(files.accessOf(1), OpenAccess::writeOnly);
+  EXPECT_EQ(fileSystem.lastOpenAccess(), OpenAccess::writeOnly);
   EXPECT_EQ(raisedCode([&] { files.readBytes(1, 3); }), error::accessRefused);
   CopyWrites::writeFromStart(files, 1, "new");
   files.closeFile(1);
@@ -57,7 +58,7 @@ TEST_F(FileFaultTest, BinaryOpenRaisesTheLastRefusal) {
   fileSystem.failCall(SysCall::open, 3, EIO);
   EXPECT_EQ(raisedCode([&] { files.openFile("X.SCR", FileMode::Binary, 1, 128); }),
             error::mediaFailure);
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(testing::isOpen(files, 1));
   EXPECT_FALSE(dir.exists("X.SCR"));
 }
 
@@ -82,7 +83,7 @@ TEST_F(FileFaultTest, ErrnoTableOnOpen) {
     fileSystem.failNext(SysCall::open, c.errnum, missing ? 2 : 1);
     EXPECT_EQ(raisedCode([&] { files.openFile("TIME.INI", FileMode::Input, 1, 128); }), c.code)
         << "errno " << c.errnum;
-    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_FALSE(testing::isOpen(files, 1));
   }
 }
 
@@ -199,7 +200,7 @@ TEST_F(FileFaultTest, FailuresAfterTheOpenRemoveTheEntryAndTheDescriptor) {
     const int closesBefore = fileSystem.calls(SysCall::close);
     fileSystem.failNext(step.call, step.errnum);
     EXPECT_EQ(raisedCode([&] { files.openFile("TIME.INI", step.mode, 1, 128); }), step.code);
-    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_FALSE(testing::isOpen(files, 1));
     EXPECT_EQ(fileSystem.calls(SysCall::open) - opensBefore,
               fileSystem.calls(SysCall::close) - closesBefore);
   }
@@ -227,16 +228,16 @@ TEST_F(FileFaultTest, CloseAllClosesTheNewestFirstAndStopsAtAFailure) {
   files.openFile("THREE", FileMode::Binary, 3, 128);
   fileSystem.failCall(SysCall::close, fileSystem.calls(SysCall::close) + 2, EIO);
   EXPECT_EQ(raisedCode([&] { files.closeAllFiles(); }), error::mediaFailure);
-  EXPECT_FALSE(files.isOpen(3));
-  EXPECT_FALSE(files.isOpen(2));
-  EXPECT_TRUE(files.isOpen(1));
+  EXPECT_FALSE(testing::isOpen(files, 3));
+  EXPECT_FALSE(testing::isOpen(files, 2));
+  EXPECT_TRUE(testing::isOpen(files, 1));
   files.closeAllFiles();
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(testing::isOpen(files, 1));
 
   files.openFile("ONE", FileMode::Binary, 1, 128);
   fileSystem.failNext(SysCall::close, EBADF);
   EXPECT_EQ(raisedCode([&] { files.closeFile(1); }), error::internalFailure);
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(testing::isOpen(files, 1));
 }
 
 // A file-size limit cuts the write short and then refuses it: that is a full disk.
@@ -298,11 +299,12 @@ TEST(FileServiceUnprivileged, FileThatMayNotBeWrittenOpensReadOnly) {
     }
     int status = 0;
     try {
-      PosixFileSystem fs;
+      PosixFileSystem posix;
+      testing::FaultyFileSystem fs(posix);  // fails nothing
       PosixProcessFacts drives;
       FileService files(fs, drives);
       files.openFile("stamped.scr", FileMode::Binary, 1, 128);
-      if (files.accessOf(1) != OpenAccess::readOnly)
+      if (fs.lastOpenAccess() != OpenAccess::readOnly)
         status = 10;
       else if (files.readBytes(1, 100) != "stamp")
         status = 11;

@@ -9,6 +9,7 @@
 
 #include "runtime/files/dos_path.h"
 #include "runtime/files/file_service.h"
+#include "support/open_files.h"
 #include "support/raised.h"
 #include "support/scratch_files.h"
 #include "support/temp_dir.h"
@@ -71,7 +72,7 @@ TEST_F(FileSearchTest, DriveLettersMapThroughTheEnvironment) {
             error::deviceUnavailable);
   EXPECT_EQ(raisedCode([&] { files.openFile("q:X.SCR", FileMode::Input, 1, 128); }),
             error::deviceUnavailable);
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(testing::isOpen(files, 1));
   EXPECT_EQ(files.names().findFirstPlainFile("C:\\BBS\\*.SCR"), "Login.Scr");
   EXPECT_EQ(files.names().findFirstPlainFile("c:"), "TOP.SCR");
   EXPECT_EQ(files.names().findFirstPlainFile("Q:\\*.*"), "");

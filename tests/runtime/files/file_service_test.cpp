@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "runtime/files/copy_writes.h"
+#include "support/open_files.h"
 #include "support/raised.h"
 #include "support/scratch_files.h"
 
@@ -21,7 +22,7 @@ class FileServiceTest : public ::testing::Test, protected testing::ScratchFiles 
 
 TEST_F(FileServiceTest, BinaryOpenCreatesAnEmptyFileEvenWhenClosedAtOnce) {
   files.openFile("new.scr", FileMode::Binary, 1, 128);
-  EXPECT_EQ(files.accessOf(1), OpenAccess::readWrite);
+  EXPECT_EQ(fileSystem.lastOpenAccess(), OpenAccess::readWrite);
   files.closeFile(1);
   ASSERT_TRUE(dir.exists("NEW.SCR"));
   EXPECT_EQ(dir.read("NEW.SCR"), "");
@@ -123,7 +124,7 @@ TEST_F(FileServiceTest, OpenFailuresRaiseAndLeaveNoEntry) {
   EXPECT_EQ(raisedCode([&] { files.openFile("MISSING", FileMode::Input, 1, 128); }),
             error::fileNotFound);
   EXPECT_FALSE(dir.exists("MISSING"));
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(testing::isOpen(files, 1));
   EXPECT_EQ(raisedCode([&] { files.openFile("", FileMode::Binary, 1, 128); }), error::badFileName);
   EXPECT_EQ(raisedCode([&] { files.openFile("A*.SCR", FileMode::Binary, 1, 128); }),
             error::badFileName);
@@ -132,7 +133,7 @@ TEST_F(FileServiceTest, OpenFailuresRaiseAndLeaveNoEntry) {
   EXPECT_EQ(raisedCode([&] { files.openFile("NODIR\\X.SCR", FileMode::Binary, 1, 128); }),
             error::pathNotFound);
   EXPECT_EQ(raisedCode([&] { files.openFile("X", FileMode::Input, 1, 0); }), error::badArgument);
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(testing::isOpen(files, 1));
 }
 
 TEST_F(FileServiceTest, ByteZeroInAPathIsABadNameAndNamesNoOtherFile) {
@@ -140,7 +141,7 @@ TEST_F(FileServiceTest, ByteZeroInAPathIsABadNameAndNamesNoOtherFile) {
   const ByteString cutShort("VICTIM\0A.SCR", 12);
   EXPECT_EQ(raisedCode([&] { files.openFile(cutShort, FileMode::Binary, 1, 128); }),
             error::badFileName);
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(testing::isOpen(files, 1));
   EXPECT_EQ(dir.read("VICTIM"), "precious!!");
 }
 
@@ -209,7 +210,7 @@ TEST_F(FileServiceTest, DirectoryOpensAsAccessDenied) {
             error::accessRefused);
   EXPECT_EQ(raisedCode([&] { files.openFile("SUB", FileMode::Input, 1, 128); }),
             error::accessRefused);
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(testing::isOpen(files, 1));
 }
 
 TEST_F(FileServiceTest, SamePathMayBeOpenUnderTwoNumbers) {
@@ -238,7 +239,7 @@ TEST_F(FileServiceTest, DevicePrefixes) {
   for (const char* device :
        {"NULL:", "kybd:", "SCRN:", "CONS:", "LPT1:", "lpt3:", "COM1:", "COM4:X", "NULL:ANYTHING"}) {
     EXPECT_EQ(raisedCode([&] { files.openFile(device, FileMode::Binary, 1, 128); }), 54) << device;
-    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_FALSE(testing::isOpen(files, 1));
   }
   files.openFile("null:", FileMode::Input, 1, 128);
   EXPECT_EQ(files.peekByte(1), std::nullopt);

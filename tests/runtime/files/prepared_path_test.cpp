@@ -6,6 +6,7 @@
 
 #include "runtime/files/file_service.h"
 #include "support/memory_file_system.h"
+#include "support/open_files.h"
 #include "support/raised.h"
 #include "support/scratch_files.h"
 
@@ -100,7 +101,7 @@ TEST_F(PreparedPathOpen, RefusalsAreRaisedAtEachOpenAndClaimNoNumber) {
               error::badFileName);
     EXPECT_EQ(raisedCode([&] { files.openFile(missingFolder, FileMode::Binary, 1, 128); }),
               error::pathNotFound);
-    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_FALSE(testing::isOpen(files, 1));
   }
 }
 
@@ -112,7 +113,7 @@ TEST(PreparedPathDrive, TheDrivesRootIsAskedAtEachOpen) {
   const PreparedPath copy("D:A.SCR");
   EXPECT_EQ(raisedCode([&] { files.openFile(copy, FileMode::Binary, 1, 128); }),
             error::deviceUnavailable);
-  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(testing::isOpen(files, 1));
   memory.mapDrive('D', "ONE");
   files.openFile(copy, FileMode::Binary, 1, 128);
   EXPECT_EQ(files.readBytes(1, 10), "one");
