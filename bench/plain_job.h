@@ -199,7 +199,11 @@ static inline int plain_load_templates(struct plain_board* board) {
     close(fd);
     if (item->length < 0) return plain_fail("cannot read", item->name);
     if (plain_find_slots(board, item) != 0) return -1;
-    snprintf(item->copy, sizeof item->copy, "%s%s", board->prefix, item->name);
+    /* Both fit: each is shorter than PLAIN_NAME_BYTES. Not snprintf, whose source and
+       destination gcc -O0 cannot tell apart inside one board (-Wrestrict). */
+    const size_t prefix_length = strlen(board->prefix);
+    memcpy(item->copy, board->prefix, prefix_length);
+    memcpy(item->copy + prefix_length, item->name, strlen(item->name) + 1);
   }
   return 0;
 }
