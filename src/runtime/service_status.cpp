@@ -43,7 +43,10 @@ std::optional<std::chrono::nanoseconds> parseWatchdogInterval(const char* usec, 
   constexpr std::uint64_t mostMicros =
       static_cast<std::uint64_t>(std::numeric_limits<std::chrono::nanoseconds::rep>::max()) / 1000;
   if (*micros > mostMicros) return std::nullopt;
-  return std::chrono::microseconds(static_cast<std::chrono::microseconds::rep>(*micros));
+  // A floor, or a watchdog of a microsecond makes the clock loop a busy one.
+  constexpr std::uint64_t fewestMicros = 500'000;
+  return std::chrono::microseconds(
+      static_cast<std::chrono::microseconds::rep>(std::max(*micros, fewestMicros)));
 }
 
 ByteString singleLine(std::string_view line) {

@@ -49,7 +49,8 @@ std::optional<std::chrono::nanoseconds> watchdogBoundedTimeout(
 /// The watchdog interval a service manager hands over: `usec` (WATCHDOG_USEC) is a
 /// positive decimal count of microseconds, not the "infinity" all-ones value; `pid`
 /// (WATCHDOG_PID), when given, must be `ownPid`, or the watchdog is another process's.
-/// nullptr stands for a variable that is not set. nullopt: no watchdog for us.
+/// nullptr stands for a variable that is not set. nullopt: no watchdog for us. An
+/// interval under half a second is taken as half a second.
 std::optional<std::chrono::nanoseconds> parseWatchdogInterval(const char* usec, const char* pid,
                                                               long ownPid);
 

@@ -193,7 +193,7 @@ TEST(Service, AWatchdogIsPingedAtLeastEveryHalfInterval) {
   for (std::size_t i = 1; i < pings.size(); ++i) {
     widest = std::max(widest, std::chrono::duration_cast<Millis>(pings[i] - pings[i - 1]));
   }
-  // Every 200 ms, well inside the 400 ms the manager allows.
+  // 400 ms is under the floor of 500 ms: every 250 ms, still inside what it allows.
   EXPECT_LT(widest, 350ms);
   std::cout << pings.size() << " pings in 2 s, the widest gap " << widest.count() << " ms\n";
   s.signal(SIGTERM);
@@ -208,7 +208,7 @@ TEST(Service, WithoutTheSocketNothingIsSentAndNoWakeUpIsAdded) {
   Launch quiet = service(scratch, nullptr);
   quiet.extraEnv.emplace_back("WATCHDOG_USEC", "100000");
   Launch watched = service(scratch, &notify);
-  watched.extraEnv.emplace_back("WATCHDOG_USEC", "100000");
+  watched.extraEnv.emplace_back("WATCHDOG_USEC", "500000");
   long sleeps[2] = {0, 0};
   for (int run = 0; run < 2; ++run) {
     PipeSession s(run == 0 ? quiet : watched);
@@ -229,9 +229,28 @@ TEST(Service, WithoutTheSocketNothingIsSentAndNoWakeUpIsAdded) {
   }
   // Idle, the program wakes twice a minute; a minute's turn may fall into the 1.5 s.
   EXPECT_LE(sleeps[0], 4);
-  EXPECT_GE(sleeps[1], 10);
+  EXPECT_GE(sleeps[1], 5);
   std::cout << "sleeps in 1.5 s: " << sleeps[0] << " without the socket, " << sleeps[1]
-            << " with a 100 ms watchdog\n";
+            << " with a 500 ms watchdog\n";
+}
+
+TEST(Service, AWatchdogOfAMicrosecondIsTakenAsHalfASecond) {
+  TempDir scratch;
+  board(scratch);
+  NotifySocket notify(scratch / "notify");
+  Launch l = service(scratch, &notify);
+  l.extraEnv.emplace_back("WATCHDOG_USEC", "1");
+  PipeSession s(l);
+  ASSERT_TRUE(notify.receiveUntil([&] { return notify.has("READY=1"); })) << s.errors();
+  notify.messages.clear();
+  notify.receiveUntil([] { return false; }, 1s);
+  const auto pings = std::count(notify.messages.begin(), notify.messages.end(), "WATCHDOG=1");
+  // A ping every 250 ms, not a busy loop of them.
+  EXPECT_GE(pings, 2);
+  EXPECT_LE(pings, 6);
+  std::cout << pings << " pings in 1 s\n";
+  s.signal(SIGTERM);
+  EXPECT_EQ(s.waitExit().code, 0);
 }
 
 TEST(Service, UnderTheJournalRowsAreDebugAndEachStampingIsOneInfoLine) {

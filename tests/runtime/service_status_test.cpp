@@ -9,6 +9,7 @@ namespace bbstime {
 namespace {
 
 using std::chrono::microseconds;
+using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
@@ -23,7 +24,10 @@ TEST(WatchdogInterval, TakenOnlyWhenTheManagerMeansThisProcess) {
   const Case cases[] = {
       {nullptr, nullptr, std::nullopt},
       {"30000000", nullptr, seconds(30)},
-      {"1", nullptr, microseconds(1)},
+      // Under half a second, half a second: no busy loop of pings.
+      {"1", nullptr, milliseconds(500)},
+      {"499999", nullptr, milliseconds(500)},
+      {"500001", nullptr, microseconds(500001)},
       {"30000000", "4242", seconds(30)},
       {"30000000", "4243", std::nullopt},  // another process's watchdog
       {"30000000", "", std::nullopt},
