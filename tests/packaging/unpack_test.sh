@@ -24,19 +24,30 @@ description="$(field Description)"
 [ "$(printf '%s\n' "$description" | head -n 1 | wc -c)" -le 81 ] || fail "short description too long"
 [ "$(printf '%s\n' "$description" | wc -l)" -ge 5 ] || fail "no long description"
 field Section | grep -qx comm || fail "Section is '$(field Section)'"
+# Installed-Size as Debian sums a package's tree (dpkg-gencontrol): each file and link
+# in whole KiB, 1 KiB for every other entry, the maintainer scripts and their DEBIAN
+# folder included. It must not count folders as the build's file system stores them.
+dpkg-deb -e "$deb" "$scratch/control"
+debian_sum="$( (dpkg-deb -c "$deb" | awk '{ print substr($1, 1, 1), $3 }'
+  for script in "$scratch"/control/*; do
+    case "$(basename "$script")" in control | md5sums) ;; *) echo "- $(stat -c %s "$script")" ;; esac
+  done
+  echo "d 0") | awk '$1 == "-" || $1 == "l" { total += int(($2 + 1023) / 1024); next } { total += 1 } END { print total }')"
+[ "$(field Installed-Size)" = "$debian_sum" ] ||
+  fail "Installed-Size is $(field Installed-Size), Debian's sum of the package is $debian_sum"
 field Maintainer | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "Maintainer is '$(field Maintainer)'"
 
 # --- the file list: type and mode, owner, path
 expected="$scratch/expected" actual="$scratch/actual"
 cat >"$expected" <<'LIST'
-drwxr-xr-x root/root ./lib/
-drwxr-xr-x root/root ./lib/systemd/
-drwxr-xr-x root/root ./lib/systemd/system/
--rw-r--r-- root/root ./lib/systemd/system/bbstime@.service
+drwxr-xr-x root/root ./
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/bbstime
 drwxr-xr-x root/root ./usr/lib/
+drwxr-xr-x root/root ./usr/lib/systemd/
+drwxr-xr-x root/root ./usr/lib/systemd/system/
+-rw-r--r-- root/root ./usr/lib/systemd/system/bbstime@.service
 drwxr-xr-x root/root ./usr/lib/sysusers.d/
 -rw-r--r-- root/root ./usr/lib/sysusers.d/bbstime.conf
 drwxr-xr-x root/root ./usr/share/
@@ -93,8 +104,14 @@ grep -qx 'u bbs - "bbstime board clock" /nonexistent /usr/sbin/nologin' "$root/u
 # so no program linked there gets one; the instructions of -fcf-protection are checked.
 # Where the compiler proved every checked call safe, no sign of _FORTIFY_SOURCE is left
 # in the binary: the hardening_flags ctest checks that flag on every source instead.
+# Debian 13's tool also asks for branch protection, which it finds only in AArch64
+# binaries; Debian 12's does not know the option.
 if command -v hardening-check >/dev/null; then
-  report="$(hardening-check --nocfprotection --nofortify "$root/usr/bin/bbstime" 2>&1)" ||
+  skip=(--nocfprotection --nofortify)
+  if [ "$(dpkg --print-architecture)" != arm64 ] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+    skip+=(--nobranchprotection)
+  fi
+  report="$(hardening-check "${skip[@]}" "$root/usr/bin/bbstime" 2>&1)" ||
     fail "hardening-check:"$'\n'"$report"
 else
   echo "SKIPPED: hardening-check (no devscripts)"
@@ -137,10 +154,15 @@ done
 
 # --- the service unit, verified against the unpacked binary and man page, and rated
 rating=""
-unit="$root/lib/systemd/system/bbstime@.service"
+unit="$root/usr/lib/systemd/system/bbstime@.service"
 grep -qx 'ExecStart=/usr/bin/bbstime' "$unit" || fail "ExecStart is not /usr/bin/bbstime"
-grep -qx 'ExecStartPre=/usr/bin/bbstime --check' "$unit" || fail "a start is not checked first"
+# The program's own start-up checks the set; a failed ExecStartPre= would be restarted
+# whatever its status, as RestartPreventExitStatus= reads only the main process's.
+grep -q '^ExecStartPre=' "$unit" && fail "an ExecStartPre= is restarted after any failure"
 grep -qx 'ExecReload=/usr/bin/bbstime --check' "$unit" || fail "a reload is not checked first"
+# No program outside the Essential set: a minimal system has no /bin/kill (procps).
+grep -E '^Exec[A-Za-z]*=' "$unit" | grep -vE '=(/usr/bin/bbstime|/bin/sh) ' | grep -vx 'ExecStart=/usr/bin/bbstime' &&
+  fail "the unit runs a program the package does not depend on"
 grep -qx 'Type=notify' "$unit" || fail "the unit is not Type=notify"
 if command -v systemd-analyze >/dev/null; then
   sed "s|=/usr/bin/bbstime|=$binary|" "$unit" >"$scratch/bbstime@.service"
