@@ -1,4 +1,5 @@
-# Shared by the scripts in this folder: source it, then call ensure_packages and build_jobs.
+# Shared by the scripts in this folder: source it, then call ensure_packages, build_jobs
+# and archive_uri.
 
 # Installs the Debian packages that are not installed yet, with apt-get install -y: as
 # root directly, else through sudo. Without either it names the packages and stops.
@@ -32,4 +33,18 @@ build_jobs() {
   local cores
   cores="$(nproc)"
   echo $((cores < 8 ? cores : 8))
+}
+
+# The first Debian URI apt here reads SUITE from, in either sources format.
+archive_uri() {
+  local suite="$1"
+  local file files=()
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && files+=("$file")
+  done
+  cat "${files[@]}" | awk -v suite="$suite" '
+      /^deb[ \t]/ { for (i = 2; i <= NF; i++) if ($i ~ /^(https?|file):/) { if ($(i + 1) == suite) { print $i; exit } break } }
+      /^URIs:/ { uri = $2 }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) { print uri; exit } }
+      /^$/ { uri = "" }' || true
 }
