@@ -114,12 +114,17 @@ Settings readSettings(FileService& files, const SignalRequests& signals) {
   readItem(files, iniNumber);
 
   // The first name is read without an end test: at least one item must follow item 7.
-  for (int place = 1;; ++place) {
+  for (std::int64_t place = 1;; ++place) {
     signals.endIfStopAsked();
     ByteString item = upperCase(readItem(files, iniNumber));
     if (item == "[END]") break;
-    if (files.names().findFirstPlainFile(item).empty()) {
-      settings.skippedNames.push_back({std::move(item), place});
+    // An empty item names no file: no lookup needed.
+    if (item.empty() || files.names().findFirstPlainFile(item).empty()) {
+      if (settings.skippedNames.size() < maxSkippedNamesKept) {
+        settings.skippedNames.push_back({std::move(item), place});
+      } else {
+        ++settings.moreSkipped;
+      }
       if (atEndOfFile(files, iniNumber)) break;
       continue;
     }

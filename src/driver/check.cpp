@@ -147,9 +147,8 @@ bool printSet(ByteString& out, FileService& files, const StartUpSet& set,
             counted(static_cast<long long>(settings.templateNames.size()), "template", "templates"),
             ", copies at \"", shown(settings.outputPrefix), "\" + name, time format ",
             shown(settings.timeFormat), ", interval ", shown(settings.interval), "\n"});
-  for (const SkippedName& skipped : settings.skippedNames) {
-    put(out, {"warning: ", skippedWarning(names, skipped), "\n"});
-  }
+  for (const ByteString& line : skippedWarnings(names, settings))
+    put(out, {"warning: ", line, "\n"});
   if (set.reached == StartUpStep::settingsRead) return true;
   std::vector<Entry> entries;
   entries.reserve(set.templates.size());

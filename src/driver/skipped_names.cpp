@@ -6,18 +6,23 @@
 
 namespace bbstime {
 
-ByteString skippedWarning(NameLookup& names, const SkippedName& skipped) {
-  return "skipped: " + shown(skipped.name) + " (name " + std::to_string(skipped.place) +
-         "): " + names.lookUp(skipped.name).whyNoPlainFile();
+std::vector<ByteString> skippedWarnings(NameLookup& names, const Settings& settings) {
+  std::vector<ByteString> lines;
+  for (const SkippedName& skipped : settings.skippedNames) {
+    lines.push_back("skipped: " + shown(skipped.name) + " (name " + std::to_string(skipped.place) +
+                    "): " + names.lookUp(skipped.name).whyNoPlainFile());
+  }
+  if (settings.moreSkipped != 0) {
+    lines.push_back("and " + std::to_string(settings.moreSkipped) + " more names skipped");
+  }
+  return lines;
 }
 
 void warnOfSkippedNames(Diagnostics& log, FileService& files, const Settings& settings) {
   if (!log.writes()) return;
   // Each reason walks its name's path again: one listing of each folder serves them all.
   const KeptListings kept(files.names());
-  for (const SkippedName& skipped : settings.skippedNames) {
-    log.warn(skippedWarning(files.names(), skipped));
-  }
+  for (const ByteString& line : skippedWarnings(files.names(), settings)) log.warn(line);
 }
 
 }  // namespace bbstime

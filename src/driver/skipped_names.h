@@ -1,7 +1,10 @@
 /// The warnings of a start for the names TIME.INI lists that match no plain file: each
-/// with its place and why it matched none ("skipped: GOODBY.SCR (name 4): no such
-/// file"), which --check prints and a start or a reload writes to its log.
+/// kept one with its place and why it matched none ("skipped: GOODBY.SCR (name 4): no
+/// such file"), then one line for those only counted ("and 12 more names skipped"),
+/// which --check prints and a start or a reload writes to its log.
 #pragma once
+
+#include <vector>
 
 #include "config/settings.h"
 #include "runtime/byte_string.h"
@@ -10,9 +13,10 @@
 
 namespace bbstime {
 
-/// "skipped: NAME (name N): reason", the reason as `names` finds it now.
-ByteString skippedWarning(NameLookup& names, const SkippedName& skipped);
-/// Every skipped name of `settings` as a warning line of `log`.
+/// The warnings of `settings`' skipped names, the reasons as `names` finds them now: at
+/// most maxSkippedNamesKept + 1 lines.
+std::vector<ByteString> skippedWarnings(NameLookup& names, const Settings& settings);
+/// Each of them as a warning line of `log`.
 void warnOfSkippedNames(Diagnostics& log, FileService& files, const Settings& settings);
 
 }  // namespace bbstime

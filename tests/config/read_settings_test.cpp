@@ -193,5 +193,20 @@ TEST(TemplateNameSearch, FindsPlainFilesOnly) {
   ::unsetenv("BBSTIME_DRIVE_Q");
 }
 
+TEST(ReadSettings, KeepsTheFirstSkippedNamesAndCountsTheRest) {
+  ConfigDir env;
+  // A flood of empty items, a name that is no file among them, and one that is.
+  const Settings s =
+      env.read(head + ByteString(5, ',') + "NOPE.SCR," + ByteString(1000, ',') + "A.SCR,[END]\r\n");
+  EXPECT_EQ(s.templateNames, (std::vector<ByteString>{"A.SCR"}));
+  ASSERT_EQ(s.skippedNames.size(), maxSkippedNamesKept);
+  EXPECT_EQ(s.skippedNames[0].name, "");
+  EXPECT_EQ(s.skippedNames[0].place, 1);
+  EXPECT_EQ(s.skippedNames[5].name, "NOPE.SCR");
+  EXPECT_EQ(s.skippedNames[5].place, 6);
+  EXPECT_EQ(s.skippedNames.back().place, 20);
+  EXPECT_EQ(s.moreSkipped, 1006 - 20);
+}
+
 }  // namespace
 }  // namespace bbstime

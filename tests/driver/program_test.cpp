@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/check.h"
 #include "driver/schedule.h"
 #include "runtime/console/keys.h"
 #include "runtime/errors.h"
@@ -351,6 +352,38 @@ TEST(RunOnce, MismatchEndsAtOnceWithTheLogLineAndErrorsReportAPlainLine) {
   EXPECT_TRUE(error.report.ends_with("\n"));
   EXPECT_EQ(error.log, "bbstime: " + error.report.substr(0, error.report.size() - 1) +
                            ": TIME.INI: no such file\n");
+}
+
+TEST(RunProgram, AFloodOfSkippedNamesWritesTwentyWarningsAndOneCount) {
+  TempDir dir;
+  writeOneTemplate(dir, "at 00:00 XX.");
+  dir.write("TIME.INI", "p,OUT/,f,MILITARY,i,TEN,t" + std::string(5000, ',') + "A.SCR,[END]\r\n");
+  const std::string first = "skipped:  (name 1): no name";
+  const std::string last = "and 4979 more names skipped";
+  auto warnings = [](const std::string& text, const std::string& mark) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; (at = text.find(mark, at)) != std::string::npos;) {
+      const std::size_t end = text.find('\n', at);
+      lines.push_back(text.substr(at + mark.size(), end - at - mark.size()));
+      at = end;
+    }
+    return lines;
+  };
+  for (const RunMode mode : {RunMode::clock, RunMode::once}) {
+    const std::vector<std::string> lines = warnings(loggedRun(dir, mode).log, "bbstime: ");
+    ASSERT_EQ(lines.size(), 21U);
+    EXPECT_EQ(lines.front(), first);
+    EXPECT_EQ(lines.back(), last);
+  }
+  testing::ScopedChdir inside(dir.path());
+  PosixFileSystem fileSystem;
+  PosixProcessFacts process;
+  ByteString report;
+  EXPECT_EQ(runCheck(fileSystem, process, report), exitStatus::normal);
+  const std::vector<std::string> lines = warnings(report, "warning: ");
+  ASSERT_EQ(lines.size(), 21U);
+  EXPECT_EQ(lines.front(), first);
+  EXPECT_EQ(lines.back(), last);
 }
 
 /// A clock whose reading finds no memory: a failure that no raise placed.
