@@ -38,10 +38,7 @@ SysResult<int> FaultyFileSystem::open(const std::string& path, OpenAccess access
                                       FinalLink link) {
   if (const int e = injected(SysCall::open)) return {-1, e};
   const auto opened = inner().open(path, access, create, link);
-  if (opened.ok()) {
-    lastAccess_ = access;
-    if (create) ++creations_;
-  }
+  if (opened.ok()) lastAccess_ = access;
   return opened;
 }
 

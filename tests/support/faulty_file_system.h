@@ -48,10 +48,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   int calls(SysCall call) const { return counts_[static_cast<std::size_t>(call)]; }
   /// Every call so far, in order.
   const std::vector<SysCall>& history() const { return history_; }
-  /// The access of the last open that succeeded (what a file the service holds was
-  /// granted), and how many opens that create a missing file succeeded.
+  /// The access of the last open that succeeded: what a file the service holds was granted.
   std::optional<OpenAccess> lastOpenAccess() const { return lastAccess_; }
-  int creations() const { return creations_; }
 
   SysResult<int> open(const std::string& path, OpenAccess access, bool create,
                       FinalLink link) override;
@@ -84,7 +82,6 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::vector<SysCall> history_;
   std::map<int, std::size_t> shortWrites_;
   std::optional<OpenAccess> lastAccess_;
-  int creations_ = 0;
 };
 
 }  // namespace bbstime::testing
