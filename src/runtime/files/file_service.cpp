@@ -49,16 +49,13 @@ SysResult<std::size_t> readOnce(FileSystem& fileSystem, int handle, char* buffer
 struct FileService::Table {
   std::vector<OpenFile> slots = std::vector<OpenFile>(openFileSlots);
   std::uint64_t opened = 0;
-  std::size_t inUse = 0;      // so that a search stops once it has seen every open file
-  OpenFile* found = nullptr;  // find's last answer, a slot that may be free by now
+  std::size_t inUse = 0;  // so that a search stops once it has seen every open file
 
   OpenFile* find(FileNumber number) {
-    // Each call on a file asks for it again: the one found last is the likely one.
-    if (found != nullptr && found->inUse && found->number == number) return found;
     std::size_t unseen = inUse;
     for (auto file = slots.begin(); unseen > 0; ++file) {
       if (!file->inUse) continue;
-      if (file->number == number) return found = &*file;
+      if (file->number == number) return &*file;
       --unseen;
     }
     return nullptr;
