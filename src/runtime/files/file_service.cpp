@@ -83,8 +83,9 @@ struct FileService::Table {
     ++inUse;
     return *slot;
   }
+  /// Frees the slot as a fresh one would be.
   void release(OpenFile& file) {
-    file.release();
+    file = OpenFile{};
     --inUse;
   }
 };
@@ -399,11 +400,12 @@ void FileService::closeFile(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) return;
   const int handle = file->handle;
+  const ByteString path = std::move(file->path);  // for the report of a failed close
   // Freed before the close: a failed one leaves the number free, as Linux the descriptor.
   table_->release(*file);
   if (handle < 0) return;
   if (const int closed = fileSystem_.close(handle); closed != 0) {
-    raiseForErrno(closed, file->path, where);
+    raiseForErrno(closed, path, where);
   }
 }
 

@@ -29,25 +29,6 @@ struct OpenFile {
   std::size_t next = 0;
   bool exhausted = false;
   FinalLink link = FinalLink::follow;
-
-  /// Frees the slot as a fresh one would be, keeping the room its path and buffer hold for
-  /// the next open; the path stays readable until then, for the report of a failed close.
-  void release() {
-    inUse = false;
-    openedAt = 0;
-    number = 0;
-    handle = -1;
-    mode = FileMode::Binary;
-    access = OpenAccess::readWrite;
-    recordLength = 1;
-    device = false;
-    deviceKnown = false;
-    buffer.clear();
-    held = 0;
-    next = 0;
-    exhausted = false;
-    link = FinalLink::follow;
-  }
 };
 
 }  // namespace bbstime
