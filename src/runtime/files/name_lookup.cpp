@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <map>
-#include <numeric>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,51 +21,10 @@ struct Listing {
   std::vector<ListedKind> kinds;  // of names[i]
   /// A stat of a name in it has succeeded since it was listed, so it can be searched.
   bool searchable = false;
-  /// Searches by a name with no wildcard made in it so far.
-  int searchesByName = 0;
-  /// The indexes of `names` in the order of their upper-cased forms, equal ones in byte
-  /// order, and those forms: made by the search that asks them (see namesIgnoringCase).
-  std::vector<std::uint32_t> byUpperCase;
-  std::vector<std::string> upperNames;  // of names[i]
-
-  /// The indexes of the names equal to `name` without regard to case, in byte order.
-  /// Sorts `byUpperCase` on the first call.
-  std::span<const std::uint32_t> namesIgnoringCase(const std::string& name);
   /// The entry that stands for `name`: the exact name, else the first in byte order that
   /// matches ignoring case.
   std::optional<std::string> entryFor(const std::string& name) const;
 };
-
-std::span<const std::uint32_t> Listing::namesIgnoringCase(const std::string& name) {
-  if (byUpperCase.size() != names.size()) {
-    // Upper-cased once, so that each comparison is a plain one of bytes.
-    upperNames.clear();
-    upperNames.reserve(names.size());
-    bool changed = false;
-    for (const std::string& each : names) {
-      upperNames.push_back(prepareDosPath(each));
-      changed = changed || upperNames.back() != each;
-    }
-    byUpperCase.resize(names.size());
-    std::iota(byUpperCase.begin(), byUpperCase.end(), 0U);
-    // Stable: the names are in byte order, and equal upper-cased forms keep it. Names
-    // already in upper case, as on most boards, are in that order already.
-    if (changed) {
-      std::stable_sort(
-          byUpperCase.begin(), byUpperCase.end(),
-          [&](std::uint32_t a, std::uint32_t b) { return upperNames[a] < upperNames[b]; });
-    }
-  }
-  const std::string upper = prepareDosPath(name);
-  struct ByUpperName {
-    const std::vector<std::string>& upperNames;
-    bool operator()(std::uint32_t a, const std::string& b) const { return upperNames[a] < b; }
-    bool operator()(const std::string& a, std::uint32_t b) const { return a < upperNames[b]; }
-  };
-  const auto [from, to] =
-      std::equal_range(byUpperCase.begin(), byUpperCase.end(), upper, ByUpperName{upperNames});
-  return {from, to};
-}
 
 std::optional<std::string> Listing::entryFor(const std::string& name) const {
   if (std::binary_search(names.begin(), names.end(), name)) return name;
@@ -254,15 +210,7 @@ ByteString NameLookup::findFirstPlainFile(const ByteString& pattern, SourceLocat
     if (status.ok()) listing->searchable = true;
     return status.ok() && status.value.kind == FileStatus::Kind::regular;
   };
-  // A name with no wildcard fits the names equal to it without regard to case; from
-  // its second such search on, a listing finds them in its order by upper case.
-  const bool wholeName = place.name.find_first_of("*?") == std::string::npos;
-  if (wholeName && ++listing->searchesByName > 1) {
-    for (const std::uint32_t i : listing->namesIgnoringCase(place.name)) {
-      if (!listing->names[i].starts_with('.') && plainFileAt(i)) return listing->names[i];
-    }
-    return {};
-  }
+  // A name with no wildcard fits the names equal to it without regard to case.
   const NamePattern fits(place.name);
   for (std::size_t i = 0; i < listing->names.size(); ++i) {
     const std::string& name = listing->names[i];

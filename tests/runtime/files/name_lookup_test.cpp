@@ -77,8 +77,8 @@ TEST_F(ListingCacheTest, ChangesFromOutsideShowOnceTheKeepingEnds) {
 
 // Upper-casing can reorder names ("B" before "a_" by bytes, after it by upper case) or
 // make several equal; a listing with none to upper-case keeps its byte order. A kept
-// listing's first search by a whole name reads it in byte order, the later ones by upper
-// case: both find the same, and each variant that is no plain file gives way to the next.
+// listing answers each search the same, and each variant that is no plain file gives way
+// to the next.
 TEST(KeptListingSearch, FindsNamesByTheirUpperCaseInByteOrder) {
   struct Case {
     std::vector<std::string> names;  // in byte order, as a listing holds them
