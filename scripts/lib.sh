@@ -2,7 +2,8 @@
 # and archive_uri.
 
 # Installs the Debian packages that are not installed yet, with apt-get install -y: as
-# root directly, else through sudo. Without either it names the packages and stops.
+# root directly, else through sudo when it runs without asking (sudo -n). Otherwise it
+# names the packages and stops, rather than asking for a password the user may not have.
 ensure_packages() {
   local missing=() package
   for package in "$@"; do
@@ -11,13 +12,13 @@ ensure_packages() {
   ((${#missing[@]})) || return 0
   local run=()
   if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
+    if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
       echo "$(basename "$0"): these Debian packages are missing: ${missing[*]}" >&2
-      echo "Install them as root (apt-get install ${missing[*]}), or install sudo and" >&2
-      echo "allow this user to use it, then run $(basename "$0") again." >&2
+      echo "Install them as root (apt-get install ${missing[*]}), or let this user use" >&2
+      echo "sudo (after a password, sudo -v first), then run $(basename "$0") again." >&2
       exit 1
     fi
-    run=(sudo)
+    run=(sudo -n)
   fi
   echo "Installing: ${missing[*]}"
   # A fresh machine may have no package lists yet; fetch them only when the install needs them.

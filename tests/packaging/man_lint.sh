@@ -30,4 +30,13 @@ for code in $(grep -oE '(ErrorCode|int) [a-zA-Z]+ = [0-9]+;' "$source/src/runtim
   grep -qx "$code" <<<"$statuses" || fail "EXIT STATUS lacks $code"
 done
 
+# As man shows it in 80 columns, no line is stretched to the margin by wide gaps
+# between its words (a long name that cannot be broken pushes the words before it
+# apart): three gaps of three blanks or more.
+if command -v groff >/dev/null; then
+  stretched="$(groff -man -Tascii -P-cbou -rLL=78n "$page" 2>/dev/null |
+    grep -E '[^ ]   +[^ ].*[^ ]   +[^ ].*[^ ]   +[^ ]' || true)"
+  [ -z "$stretched" ] || fail "lines stretched by justification:"$'\n'"$stretched"
+fi
+
 passed "man page lint"
