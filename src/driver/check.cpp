@@ -13,6 +13,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/errors.h"
 #include "runtime/files/dos_path.h"
+#include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"

@@ -1,5 +1,6 @@
 #include "driver/program.h"
 
+#include "driver/program_state.h"
 #include "driver/reload.h"
 #include "driver/schedule.h"
 #include "driver/stamping_report.h"

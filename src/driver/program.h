@@ -4,10 +4,11 @@
 #pragma once
 
 #include "driver/command_line.h"
-#include "driver/program_state.h"
 #include "driver/services.h"
 
 namespace bbstime {
+
+struct ProgramState;
 
 /// The whole program on `services`: start-up, then the clock loop (RunMode::once: one
 /// stamping, and a mismatch ends at once without the problem screen), the end; the exit

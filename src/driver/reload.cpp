@@ -2,10 +2,13 @@
 
 #include <optional>
 
+#include "driver/program_state.h"
+#include "driver/services.h"
 #include "driver/start_up.h"
 #include "runtime/clock.h"
 #include "runtime/console/console.h"
 #include "runtime/errors.h"
+#include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
 #include "runtime/service_status.h"
 #include "ui/status_screen.h"

@@ -4,11 +4,12 @@
 /// the program only when a stop is asked meanwhile.
 #pragma once
 
-#include "driver/program_state.h"
-#include "driver/services.h"
 #include "runtime/byte_string.h"
 
 namespace bbstime {
+
+struct ProgramState;
+struct Services;
 
 /// The text the log line of a refused reload ends with.
 inline const ByteString reloadRefusedText = "reload refused, the old set stays";

@@ -1,19 +1,14 @@
 #include "driver/start_up.h"
 
 #include "config/time_ini.h"
+#include "driver/program_state.h"
 #include "driver/schedule.h"
+#include "driver/services.h"
 #include "driver/skipped_names.h"
 #include "runtime/errors.h"
 #include "screens/stamping.h"
 
 namespace bbstime {
-
-DryRunFiles::DryRunFiles(FileSystem& fileSystem, const ProcessFacts& process)
-    : dryRun_(fileSystem), files_(dryRun_, process) {}
-
-DryRunFiles::~DryRunFiles() {
-  closeFilesQuietly(files_);
-}
 
 void loadSet(FileService& files, StartUpSet& set, const SignalRequests& signals) {
   set.settings = readSettings(files, signals);

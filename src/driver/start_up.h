@@ -10,14 +10,14 @@
 #include <optional>
 
 #include "config/settings.h"
-#include "driver/program_state.h"
-#include "driver/services.h"
-#include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
 #include "runtime/signal_requests.h"
 #include "screens/templates.h"
 
 namespace bbstime {
+
+struct ProgramState;
+struct Services;
 
 /// How far the start-up came: each step done leaves its part of the set filled in.
 enum class StartUpStep {
@@ -35,21 +35,6 @@ struct StartUpSet {
   /// The first copy whose length differs from its template's; then nothing is probed.
   std::optional<SizeMismatch> mismatch;
   StartUpStep reached = StartUpStep::none;
-};
-
-/// A file service over a dry run of `fileSystem`: it reads what is there and changes
-/// nothing on disk. Its files are closed, quietly, when it ends.
-class DryRunFiles {
- public:
-  DryRunFiles(FileSystem& fileSystem, const ProcessFacts& process);
-  ~DryRunFiles();
-  DryRunFiles(const DryRunFiles&) = delete;
-  DryRunFiles& operator=(const DryRunFiles&) = delete;
-  FileService& files() { return files_; }
-
- private:
-  DryRunFileSystem dryRun_;
-  FileService files_;
 };
 
 /// Loads a set into `set`, which keeps what the steps before a failure found: TIME.INI

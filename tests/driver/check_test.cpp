@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "driver/program_state.h"
+#include "runtime/console/console.h"
 #include "runtime/console/keys.h"
+#include "runtime/files/file_service.h"
 #include "runtime/files/forwarding_file_system.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/posix_process_facts.h"

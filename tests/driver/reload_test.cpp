@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "driver/program_state.h"
 #include "driver/schedule.h"
+#include "runtime/console/console.h"
 #include "runtime/console/keys.h"
 #include "runtime/errors.h"
+#include "runtime/files/file_service.h"
 #include "runtime/files/forwarding_file_system.h"
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/posix_process_facts.h"

@@ -21,8 +21,11 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "driver/program_state.h"
 #include "fuzz/fuzz_support.h"
+#include "runtime/console/console.h"
 #include "runtime/console/keys.h"
+#include "runtime/files/file_service.h"
 #include "support/documented_codes.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"

@@ -4,6 +4,13 @@
 
 namespace bbstime {
 
+DryRunFiles::DryRunFiles(FileSystem& fileSystem, const ProcessFacts& process)
+    : dryRun_(fileSystem), files_(dryRun_, process) {}
+
+DryRunFiles::~DryRunFiles() {
+  (void)failureOf([&] { files_.closeAllFiles(); });
+}
+
 std::string nativeDirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};

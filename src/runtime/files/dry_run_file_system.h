@@ -10,6 +10,7 @@
 
 #include <set>
 
+#include "runtime/files/file_service.h"
 #include "runtime/files/forwarding_file_system.h"
 
 namespace bbstime {
@@ -39,6 +40,22 @@ class DryRunFileSystem : public ForwardingFileSystem {
   std::set<int> writable_;  // real handles opened for an access that writes
   // Far above any descriptor the system hands out.
   int nextImagined_ = 1 << 30;
+};
+
+/// A file service over a dry run of `fileSystem`: it reads what is there and changes
+/// nothing on disk. Its files are closed when it ends; a
+/// failure then is not reported (the trial is over).
+class DryRunFiles {
+ public:
+  DryRunFiles(FileSystem& fileSystem, const ProcessFacts& process);
+  ~DryRunFiles();
+  DryRunFiles(const DryRunFiles&) = delete;
+  DryRunFiles& operator=(const DryRunFiles&) = delete;
+  FileService& files() { return files_; }
+
+ private:
+  DryRunFileSystem dryRun_;
+  FileService files_;
 };
 
 /// The directory part of a native path ("" for the current one).
