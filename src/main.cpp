@@ -1,4 +1,3 @@
-#include "driver/check.h"
 #include "driver/command_line.h"
 #include "driver/one_per_board.h"
 #include "runtime/os/process.h"
@@ -11,6 +10,5 @@ int main(int argc, char** argv) {
   bbstime::takeSignals();
   const bbstime::CommandLine line = bbstime::readCommandLine(argc, argv);
   if (line.exitStatus) return *line.exitStatus;
-  if (line.mode == bbstime::RunMode::check) return bbstime::runCheck();
   return bbstime::runProgramOnBoard(line.mode);
 }

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/command_line.h"
 #include "driver/schedule.h"
 #include "driver/skipped_names.h"
 #include "driver/start_up.h"
@@ -15,11 +14,6 @@
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
-#include "runtime/os/fd_sink.h"
-#include "runtime/os/posix_file_system.h"
-#include "runtime/os/posix_process_facts.h"
-#include "runtime/os/process.h"
-#include "runtime/os/standard_error.h"
 #include "runtime/shown.h"
 #include "screens/templates.h"
 
@@ -227,19 +221,6 @@ int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& re
     verdict = printVerdict(report, set, loginExists, log);
   }
   return verdict;
-}
-
-int runCheck() {
-  PosixFileSystem fileSystem;
-  PosixProcessFacts process;
-  StandardErrorLog log;
-  ByteString report;
-  const int verdict = runCheck(fileSystem, process, report, log.diagnostics(), signalRequests());
-  // Written whole at the end, so a log line of the verdict comes before the report
-  // where both streams share one file.
-  FdSink standardOutput(standardOutputFd);
-  FdSink standardError(standardErrorFd);
-  return writeAnswer(report, standardOutput, standardError, verdict);
 }
 
 }  // namespace bbstime

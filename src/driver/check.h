@@ -20,7 +20,5 @@ namespace bbstime {
 /// check with no verdict and 128 plus the signal's number, as an interrupted tool ends.
 int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& report,
              Diagnostics log = {}, const SignalRequests& signals = {});
-/// On the real file system, the report on standard output after the board's lock line.
-int runCheck();
 
 }  // namespace bbstime

@@ -1,5 +1,6 @@
 #include "driver/one_per_board.h"
 
+#include "driver/check.h"
 #include "driver/program.h"
 #include "runtime/console/no_terminal.h"
 #include "runtime/errors.h"
@@ -59,9 +60,25 @@ int runOnTheSystem(RunMode mode) {
   return status;
 }
 
+/// --check on the real files: the report on standard output.
+int checkOnTheSystem() {
+  PosixFileSystem fileSystem;
+  PosixProcessFacts process;
+  StandardErrorLog log;
+  ByteString report;
+  const int verdict = runCheck(fileSystem, process, report, log.diagnostics(), signalRequests());
+  // Written whole at the end, so a log line of the verdict comes before the report
+  // where both streams share one file.
+  FdSink standardOutput(standardOutputFd);
+  FdSink standardError(standardErrorFd);
+  return writeAnswer(report, standardOutput, standardError, verdict);
+}
+
 }  // namespace
 
 int runProgramOnBoard(RunMode mode) {
+  // The check takes no lock, so it runs beside the clock it may be checking for.
+  if (mode == RunMode::check) return checkOnTheSystem();
   const BoardLock lock;
   if (!lock.heldElsewhere()) return runOnTheSystem(mode);
   // Before any screen is drawn, so the other instance's terminal and files stay as they are.

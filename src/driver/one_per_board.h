@@ -1,5 +1,6 @@
-/// One bbstime per board: a run or --once takes the board's lock before it reads
-/// a file, and a second one ends at once with exitStatus::boardInUse.
+/// The program on the real system, the one place that builds its os/ parts, and one
+/// bbstime per board: a run or --once takes the board's lock before it reads a file,
+/// and a second one ends at once with exitStatus::boardInUse; --check takes no lock.
 #pragma once
 
 #include "driver/command_line.h"
@@ -10,8 +11,9 @@ namespace bbstime {
 /// What a second instance says: the line on standard output, and the log line's text.
 inline const ByteString boardInUseText = "another bbstime is stamping this board";
 
-/// The whole program on the real terminal, clock and file system (--once takes no
-/// terminal), under the board lock, held to the end; the exit status.
+/// The whole program in `mode` on the real terminal, clock and file system (--once and
+/// --check take no terminal; a run and --once hold the board lock to the end); the exit
+/// status.
 int runProgramOnBoard(RunMode mode);
 
 }  // namespace bbstime
