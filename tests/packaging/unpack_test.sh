@@ -108,7 +108,9 @@ grep -qx 'u bbs - "bbstime board clock" /nonexistent /usr/sbin/nologin' "$root/u
 # binaries; Debian 12's does not know the option.
 if command -v hardening-check >/dev/null; then
   skip=(--nocfprotection --nofortify)
-  if [ "$(dpkg --print-architecture)" != arm64 ] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+  # Read whole: grep -q would end the pipe early, which pipefail takes for a failure.
+  options="$(hardening-check --help 2>&1 || true)"
+  if [ "$(dpkg --print-architecture)" != arm64 ] && grep -q -- --nobranchprotection <<<"$options"; then
     skip+=(--nobranchprotection)
   fi
   report="$(hardening-check "${skip[@]}" "$root/usr/bin/bbstime" 2>&1)" ||
