@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/files/name_lookup.h"
+
 namespace bbstime {
 
 namespace {

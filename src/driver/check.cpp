@@ -14,6 +14,7 @@
 #include "runtime/files/dos_path.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
+#include "runtime/files/name_lookup.h"
 #include "runtime/shown.h"
 #include "screens/templates.h"
 

@@ -10,6 +10,7 @@
 #include "runtime/console/quit_keys.h"
 #include "runtime/errors.h"
 #include "runtime/files/file_service.h"
+#include "runtime/files/name_lookup.h"
 #include "runtime/os/stamp_trace.h"
 #include "runtime/service_status.h"
 #include "screens/stamping.h"

@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "driver/schedule.h"
 #include "runtime/byte_string.h"
-#include "screens/stamping.h"
+#include "runtime/files/copy_writes.h"
 #include "screens/templates.h"
 
 namespace bbstime {

@@ -10,6 +10,7 @@
 #include "runtime/errors.h"
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
+#include "runtime/files/name_lookup.h"
 #include "runtime/service_status.h"
 #include "ui/status_screen.h"
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runtime/files/name_lookup.h"
 #include "runtime/shown.h"
 
 namespace bbstime {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "config/settings.h"
 #include "runtime/byte_string.h"
@@ -12,10 +11,6 @@
 #include "screens/templates.h"
 
 namespace bbstime {
-
-/// What the stampings of one set learn of its copies, in the set's order: made when the
-/// set is adopted, replaced with it.
-using StampedCopies = std::vector<StampedCopy>;
 
 /// One StampedCopy for each template, at outputPrefix + its name.
 StampedCopies stampedCopies(const Settings& settings, const TemplateSet& templates);

@@ -8,16 +8,18 @@
 
 #include "config/settings.h"
 #include "runtime/byte_string.h"
-#include "runtime/files/file_service.h"
+#include "runtime/files/file_system.h"
 #include "runtime/signal_requests.h"
 
 namespace bbstime {
 
+class FileService;
+
 inline constexpr int maxTemplateBytes = 32000;
 /// Passed to every open of a screen file; Binary mode ignores it.
 inline constexpr int screenRecordLength = 128;
-/// The number each screen file is opened under.
-inline constexpr FileNumber primaryNumber = 1;
+/// The FileNumber each screen file is opened under.
+inline constexpr std::int16_t primaryNumber = 1;
 
 /// Stands for the time in a template; the stamped time text has the same length.
 inline constexpr char placeholderBytes[] = "00:00 XX";

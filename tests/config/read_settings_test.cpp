@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/time_ini.h"
+#include "runtime/files/name_lookup.h"
 #include "support/open_files.h"
 #include "support/raised.h"
 #include "support/scratch_files.h"

@@ -9,6 +9,7 @@
 
 #include "config/time_ini.h"
 #include "fuzz/fuzz_support.h"
+#include "runtime/files/name_lookup.h"
 #include "support/memory_file_system.h"
 #include "support/open_files.h"
 

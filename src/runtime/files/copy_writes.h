@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "runtime/byte_string.h"
 #include "runtime/errors.h"
@@ -27,6 +28,10 @@ struct StampedCopy {
   FileIdentity reserved;
   bool copiesOnWrite = false;
 };
+
+/// What the stampings of one set learn of its copies, in the set's order: made when the
+/// set is adopted, replaced with it.
+using StampedCopies = std::vector<StampedCopy>;
 
 /// A copy's open: Binary, as openFile; but when running as root, a copy whose own name
 /// is a symbolic link is never followed and raises 75.

@@ -10,7 +10,9 @@
 #include "runtime/files/dos_path.h"
 #include "runtime/files/errno_meaning.h"
 #include "runtime/files/file_system.h"
+#include "runtime/files/name_lookup.h"
 #include "runtime/files/open_file.h"
+#include "runtime/files/prepared_path.h"
 #include "runtime/files/process_facts.h"
 
 namespace bbstime {
@@ -216,7 +218,7 @@ FileStatus noteStatus(FileSystem& fileSystem, OpenFile& file, SourceLocation whe
 FileService::FileService(FileSystem& fileSystem, const ProcessFacts& process)
     : fileSystem_(fileSystem),
       process_(process),
-      names_(fileSystem, process),
+      names_(std::make_unique<NameLookup>(fileSystem, process)),
       table_(std::make_unique<Table>()) {}
 
 FileService::~FileService() {
@@ -283,18 +285,18 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
   if (direct.error != ENOENT && direct.error != ENOTDIR) {
     // The name is there as prepared; what refused it answers for read-write too.
     if (entry.mode == FileMode::Binary) {
-      if (openBinary(fileSystem_, entry, exact, false, where)) names_.fileMade();
+      if (openBinary(fileSystem_, entry, exact, false, where)) names_->fileMade();
     } else {
       openInput(fileSystem_, entry, NativePath{}, direct, where);
     }
     return;
   }
-  const NativePath native = names_.resolve(path.prepared());
+  const NativePath native = names_->resolve(path.prepared());
   if (native.problem == PathProblem::missingDirectory) {
     raiseOn(error::pathNotFound, entry.path, missingFolder, where);
   }
   if (entry.mode == FileMode::Binary) {
-    if (openBinary(fileSystem_, entry, native.full(), true, where)) names_.fileMade();
+    if (openBinary(fileSystem_, entry, native.full(), true, where)) names_->fileMade();
   } else {
     openInput(fileSystem_, entry, native,
               fileSystem_.open(native.full(), OpenAccess::readOnly, false, entry.link), where);

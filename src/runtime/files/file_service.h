@@ -13,11 +13,11 @@
 #include "runtime/byte_string.h"
 #include "runtime/errors.h"
 #include "runtime/files/file_system.h"
-#include "runtime/files/name_lookup.h"
-#include "runtime/files/prepared_path.h"
 
 namespace bbstime {
 
+class NameLookup;
+class PreparedPath;
 class ProcessFacts;
 struct OpenFile;
 
@@ -69,7 +69,7 @@ class FileService {
   ByteString pathOf(FileNumber number) const;
 
   /// Where names lead: the lookup every open by a name goes through.
-  NameLookup& names() { return names_; }
+  NameLookup& names() { return *names_; }
   /// What the service works on, for a layer over it (a dry run of the same start).
   FileSystem& fileSystem() const { return fileSystem_; }
   const ProcessFacts& process() const { return process_; }
@@ -93,7 +93,7 @@ class FileService {
 
   FileSystem& fileSystem_;
   const ProcessFacts& process_;
-  NameLookup names_;
+  std::unique_ptr<NameLookup> names_;
   std::unique_ptr<Table> table_;
   std::string driveTarget_;  // exactTarget's answer for a path that names a drive
 };

@@ -9,6 +9,7 @@
 
 #include "runtime/files/dos_path.h"
 #include "runtime/files/file_service.h"
+#include "runtime/files/name_lookup.h"
 #include "support/open_files.h"
 #include "support/raised.h"
 #include "support/scratch_files.h"
