@@ -88,14 +88,15 @@ constexpr CodeMeaning codeMeanings[] = {
     {error::memoryDamaged, "memory damaged"},
 };
 
-}  // namespace
-
+/// A few words on what a code means ("file not found"), for a raise that gave none.
 ByteString errorMeaning(ErrorCode code) {
   for (const CodeMeaning& meaning : codeMeanings) {
     if (meaning.code == code) return meaning.words;
   }
   return "error";
 }
+
+}  // namespace
 
 ByteString errorProblemText(const RaisedError& raised) {
   const ErrorContext& context = raised.context();

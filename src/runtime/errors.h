@@ -156,9 +156,6 @@ ByteString reportNumberText(long long number);
 /// "Error" + number text, then " at pgm-ctr:" + number text when the location is known.
 ByteString errorReportText(ErrorCode code, std::uint32_t location);
 
-/// A few words on what a code means ("file not found"), for a raise that gave none.
-ByteString errorMeaning(ErrorCode code);
-
 /// What went wrong on which file, for a log: "TIME.INI: no such file"; the code's
 /// meaning alone when the raise named neither.
 ByteString errorProblemText(const RaisedError& raised);

@@ -38,6 +38,15 @@ constexpr int firstIgnored = 5;
 
 using Handler = void (*)(int);
 
+/// What SIGHUP means depends on it.
+bool hasControllingTerminal() {
+  // Without a controlling terminal the open fails with ENXIO.
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 Handler handlerFor(int slot, bool controllingTerminal) {
   if (slot >= firstIgnored) return SIG_IGN;
   if (slot == reloadSlot || (slot == hangUpSlot && !controllingTerminal)) return onReloadSignal;
@@ -92,14 +101,6 @@ void takeSignals() {
 
 SignalRequests signalRequests() {
   return {&stopSignal, &takeReloadRequest};
-}
-
-bool hasControllingTerminal() {
-  // Without a controlling terminal the open fails with ENXIO.
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
 }
 
 void wakeUpFromSignal() {

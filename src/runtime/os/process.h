@@ -23,8 +23,6 @@ void takeSignals();
 /// since the last look, which takes the request, so signals that arrive while the
 /// reload runs ask for one more.
 SignalRequests signalRequests();
-/// Whether the process has a controlling terminal (what SIGHUP means depends on it).
-bool hasControllingTerminal();
 
 /// Async-signal-safe: ends the current or the next wait between passes. Every
 /// handler of a signal the program acts on calls it.

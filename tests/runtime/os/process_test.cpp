@@ -1,6 +1,8 @@
 #include "runtime/os/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -46,7 +48,9 @@ TEST(SignalHandlers, UserOneAsksForOneReloadAndAHangUpDependsOnTheTerminal) {
     EXPECT_FALSE(signals.reloadAsked());  // taken: two signals before it ask for one
     raise(SIGHUP);
     // A terminal can hang up; a process without one (a service) reloads instead.
-    if (hasControllingTerminal()) {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0) close(tty);
+    if (tty >= 0) {
       EXPECT_EQ(signals.stopNumber(), SIGHUP);
       EXPECT_FALSE(signals.reloadAsked());
     } else {
