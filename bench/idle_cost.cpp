@@ -361,10 +361,11 @@ int main(int argc, char** argv) {
   std::printf("%-10s %12.5f %10.3f %12lld %8lld -> %lld\n", "reference", referenceCpu,
               wakeUps(referenceBefore, referenceAfter), referenceAfter.peakRssKb,
               referenceBefore.rssKb, referenceAfter.rssKb);
-  std::printf("cpu ratio program / reference: %.2f (goal <= 1.5)\n",
+  std::printf("cpu ratio program / reference: %.2f (goal <= 1.05)\n",
               referenceCpu > 0 ? programCpu / referenceCpu : 0.0);
-  std::printf("wake-ups per second of the program: %.3f (goal <= 0.1)\n",
-              wakeUps(programBefore, programAfter));
+  std::printf("wake-ups per minute of the program: %.2f (goal 1), of the reference: %.2f\n",
+              60 * wakeUps(programBefore, programAfter),
+              60 * wakeUps(referenceBefore, referenceAfter));
   std::printf("latency from hh:mm:59.50 to the last copy written, ms:\n");
   std::printf("  program  :%s (median %.3f)\n", listed(programLatency).c_str(),
               median(programLatency));

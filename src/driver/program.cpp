@@ -1,5 +1,7 @@
 #include "driver/program.h"
 
+#include <optional>
+
 #include "driver/program_state.h"
 #include "driver/reload.h"
 #include "driver/schedule.h"
@@ -49,6 +51,17 @@ std::size_t stampAndShow(const ByteString& timeText, ProgramState& state, Consol
   showProblemScreen(services.console, services.status, services.signals);
   services.files.closeAllFiles();
   endProgram(exitStatus::problemScreen);
+}
+
+/// After a step of the system clock, a resume or a new UTC offset the pass stamps every
+/// copy, as a first pass does; a step of 10 s or more leaves a line for the log.
+void takeClockEvent(ProgramState& state, Services& services, const ClockReading& before,
+                    const ClockReading& after, bool clockSet) {
+  const ClockEvent event = clockEventBetween(before, after);
+  if (!event.happened && !clockSet) return;
+  state.firstPass = true;
+  state.lastStamped.clear();
+  if (event.step != 0) services.log.notice(clockStepText(event.step));
 }
 
 /// The console, the start-up sequence and the status screen; a length mismatch shows
@@ -102,10 +115,14 @@ void runClockLoop(ProgramState& state, Services& services) {
   Console& console = services.console;
   ServiceStatus& status = services.status;
   QuitKeys quitKeys;
+  std::optional<ClockReading> last;  // the reading of the pass before
+  bool clockSet = false;             // the wait after it saw the system clock set
   for (;;) {
     services.signals.endIfStopAsked();
     if (services.signals.reloadAsked()) reloadSet(state, services);
     const ClockReading reading = services.clock.now();
+    if (last) takeClockEvent(state, services, *last, reading, clockSet);
+    last = reading;
     const RoundedTime time = roundedTime(reading);
     const ByteString shown = timeText(time, state.schedule.twentyFourHour);
     const ByteString key = console.pollKey();
@@ -121,11 +138,11 @@ void runClockLoop(ProgramState& state, Services& services) {
     // Until a key, a signal, a clock step or the moment the time text can change, a
     // pass would show and write exactly what this one did; a watchdog wants a ping sooner.
     WaitLimit limit;
-    limit.timeout =
-        watchdogBoundedTimeout(untilTimeTextCanChange(reading), status.watchdogInterval());
+    limit.timeout = watchdogBoundedTimeout(untilTimeTextCanChange(services.clock, reading),
+                                           status.watchdogInterval());
     limit.since = reading.systemTime;
     if (!key.empty()) limit.keyHoldOff = keyPassSpacing;
-    console.waitForEvent(limit);
+    clockSet = console.waitForEvent(limit);
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 #include "runtime/byte_string.h"
 #include "runtime/clock.h"
@@ -26,8 +27,22 @@ ByteString timeText(const RoundedTime& time, bool twentyFourHour);
 ByteString minuteText(const RoundedTime& time);
 
 /// From the reading to the next moment at which the shown time can change: the next
-/// hh:mm:59.50 (where the half-second rounding turns the minute) or, from there on,
-/// the next whole minute (where a zone offset changes). Never zero.
-std::chrono::nanoseconds untilTimeTextCanChange(const ClockReading& reading);
+/// hh:mm:59.50, where the half-second rounding turns the minute; from there on, the
+/// next whole minute when the zone's offset changes there or `clock` cannot tell, else
+/// the hh:mm:59.50 after it. Never zero.
+std::chrono::nanoseconds untilTimeTextCanChange(Clock& clock, const ClockReading& reading);
+
+/// What moved the local time between two passes' readings other than its running on:
+/// a step of the system clock, a resume from suspend, a new UTC offset. Slewing, which
+/// moves the clock by far less than a second a minute, is none.
+struct ClockEvent {
+  bool happened = false;
+  /// A step of 10 s or more, in nanoseconds (forward positive); 0 for none.
+  std::int64_t step = 0;
+};
+ClockEvent clockEventBetween(const ClockReading& before, const ClockReading& after);
+/// "the clock stepped forward 3 h 2 min; every copy stamped again": the step in its two
+/// largest units of d, h, min and s, a unit of 0 left out.
+ByteString clockStepText(std::int64_t step);
 
 }  // namespace bbstime

@@ -13,6 +13,10 @@ void Diagnostics::warn(const ByteString& what) {
   if (out_ != nullptr) out_->write(diagnosticLine(what, journal_, LogPriority::warning));
 }
 
+void Diagnostics::notice(const ByteString& what) {
+  if (out_ != nullptr) out_->write(diagnosticLine(what, journal_, LogPriority::notice));
+}
+
 void Diagnostics::note(const ByteString& what) {
   if (out_ != nullptr && journal_) out_->write(diagnosticLine(what, true, LogPriority::info));
 }

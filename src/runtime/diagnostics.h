@@ -1,9 +1,10 @@
 /// Diagnostics: the one line a failure leaves for a log besides the screen,
-/// "bbstime: " and what went wrong on which file, and the warnings of a start. They go
-/// to standard error only where that is not a terminal (a journal, a file, a pipe), so
-/// the 80 x 25 screen stays clean; when standard error is the journal a line opens with
-/// the journal's mark of its priority ("<3>" error, "<4>" warning, "<6>" info), and
-/// info lines (one per stamping) go to the journal alone.
+/// "bbstime: " and what went wrong on which file, the warnings of a start and the
+/// notice of a clock step. They go to standard error only where that is not a terminal
+/// (a journal, a file, a pipe), so the 80 x 25 screen stays clean; when standard error
+/// is the journal a line opens with the journal's mark of its priority ("<3>" error,
+/// "<4>" warning, "<5>" notice, "<6>" info), and info lines (one per stamping) go to
+/// the journal alone.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@ class Diagnostics {
   void write(const ByteString& what);
   /// The same at the warning priority: something a sysop should mend, no failure.
   void warn(const ByteString& what);
+  /// The same at the notice priority: an event worth knowing of (a step of the clock).
+  void notice(const ByteString& what);
   /// The same at the info priority, written to the journal only: a plain log file
   /// would grow by it every minute.
   void note(const ByteString& what);
@@ -36,7 +39,7 @@ class Diagnostics {
 };
 
 /// The journal's priorities the lines use.
-enum class LogPriority { error = 3, warning = 4, info = 6, debug = 7 };
+enum class LogPriority { error = 3, warning = 4, notice = 5, info = 6, debug = 7 };
 
 /// The line as written: the priority's mark ("<3>") when for the journal, "bbstime: ",
 /// `what` with every byte outside 32-126 (a line end too) shown as \xNN, so it stays

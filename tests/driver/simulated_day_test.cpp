@@ -19,15 +19,16 @@
 #include "runtime/os/posix_file_system.h"
 #include "runtime/os/posix_process_facts.h"
 #include "support/fakes.h"
+#include "support/simulated_machine.h"
 
 namespace bbstime {
 namespace {
 
-using Nanos = std::int64_t;
-constexpr Nanos second = 1'000'000'000;
-constexpr Nanos minute = 60 * second;
-constexpr Nanos hour = 60 * minute;
-constexpr Nanos never = std::numeric_limits<Nanos>::max();
+using testing::hour;
+using testing::minute;
+using testing::Nanos;
+using testing::second;
+using testing::SimulatedMachine;
 
 // A zone one hour ahead in summer time, from 20:00 UTC on the first day to 03:00 UTC
 // on the second; local midnight falls between the two changes.
@@ -37,51 +38,6 @@ constexpr Nanos summerEnds = 27 * hour;
 Nanos zoneOffset(Nanos utc) {
   return utc >= summerStarts && utc < summerEnds ? hour : 0;
 }
-
-/// Simulated time (nanoseconds of UTC from the first midnight) behind both the clock
-/// and the key source. A wait ends at its timeout or at the first key due after its
-/// hold-off, whichever comes first.
-class SimulatedMachine : public Clock, public KeySource {
- public:
-  Nanos utc = 0;
-  std::vector<std::pair<Nanos, ByteString>> keys;  // in time order
-  std::size_t nextKey = 0;
-  int passes = 0;
-  std::vector<Nanos> keyPasses;
-  std::function<void()> afterPass;
-
-  ClockReading now() override {
-    const Nanos local = (utc + zoneOffset(utc)) % (24 * hour);
-    ClockReading reading;
-    reading.hour = static_cast<int>(local / hour);
-    reading.minute = static_cast<int>(local % hour / minute);
-    reading.second = static_cast<int>(local % minute / second);
-    reading.hundredths = static_cast<int>(local % second / 10'000'000);
-    reading.nanoseconds = static_cast<int>(local % 10'000'000);
-    return reading;
-  }
-
-  ByteString pollKey() override {
-    ++passes;
-    if (nextKey == keys.size() || keys[nextKey].first > utc) return {};
-    keyPasses.push_back(utc);
-    return keys[nextKey++].second;
-  }
-
-  void waitForEvent(const WaitLimit& limit) override {
-    if (afterPass) afterPass();
-    const Nanos timeoutAt = limit.timeout ? utc + limit.timeout->count() : never;
-    Nanos keyAt = never;
-    if (nextKey < keys.size())
-      keyAt = std::max(keys[nextKey].first, utc + limit.keyHoldOff.count());
-    const Nanos next = std::min(timeoutAt, keyAt);
-    ASSERT_NE(next, never) << "a wait that nothing would end";
-    ASSERT_GT(next, utc) << "a wait that ends at once spins the loop";
-    utc = next;
-  }
-
-  bool inputEnded() const override { return false; }
-};
 
 struct Stamping {
   Nanos at;
@@ -102,6 +58,7 @@ constexpr Nanos dayEnd = dayStart + 24 * hour - 30 * second;
 Day runDay(const ByteString& interval) {
   SimulatedMachine machine;
   machine.utc = dayStart;
+  machine.zoneOffset = zoneOffset;
   // A key now and then, a burst of keys that all wait at once, and Alt-X at the end.
   machine.keys.push_back({13 * hour + 10 * second + 123'456'789, "a"});
   for (int i = 0; i < 30; ++i) machine.keys.push_back({15 * hour + 30 * second, "k"});
@@ -173,6 +130,8 @@ TEST(SimulatedDay, EachScheduleStampsAtItsMinutesTheMomentTheyAreShown) {
     }
     // Two passes a minute (at :59.50 and :00.00), one per key, and the first.
     EXPECT_LE(day.passes, 3 * 1440 + day.keys) << "passes";
+    // In fact one a minute (at :59.50), one at each zone change, one per key, the first.
+    EXPECT_LE(day.passes, 1440 + 2 + day.keys + 1) << "passes";
     for (std::size_t i = 1; i < day.keyPasses.size(); ++i) {
       EXPECT_GE(day.keyPasses[i] - day.keyPasses[i - 1], 10'000'000) << "key passes too close";
     }

@@ -8,6 +8,7 @@
 
 #include "support/fakes.h"
 #include "support/schedule_reference.h"
+#include "support/simulated_machine.h"
 
 namespace bbstime {
 namespace {
@@ -146,9 +147,39 @@ TEST(TimeText, TheWaitEndsWhereTheTextCanNextChange) {
       {ClockReading{14, 35, 59, 99, 9'999'999}, nanoseconds(1)},
       {ClockReading{23, 59, 30, 12, 345'678}, milliseconds(29'380) - nanoseconds(345'678)},
   };
+  // A clock that cannot tell what the next minute shows.
+  testing::ScriptedClock clock;
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << row.reading.second << "." << row.reading.hundredths);
-    EXPECT_EQ(untilTimeTextCanChange(row.reading), row.wait);
+    EXPECT_EQ(untilTimeTextCanChange(clock, row.reading), row.wait);
+  }
+}
+
+// Where the clock can tell, a turned text waits for the next turn unless the zone's
+// offset changes at the whole minute between.
+TEST(TimeText, TheWaitPassesAWholeMinuteWhereNoOffsetChanges) {
+  using std::chrono::milliseconds;
+  using testing::minute;
+  using testing::Nanos;
+  testing::SimulatedMachine machine;
+  const Nanos change = 1'800'000 * minute;  // a whole minute of the epoch
+  machine.zoneOffset = [&](Nanos utc) { return utc < change ? Nanos{0} : 30 * minute; };
+  struct Row {
+    Nanos utc;
+    milliseconds wait;
+  };
+  const Row rows[] = {
+      {change - 2 * minute + 59'500'000'000, milliseconds(60'000)},
+      {change - 2 * minute + 59'990'000'000, milliseconds(59'510)},
+      {change - minute + 10'000'000'000, milliseconds(49'500)},
+      {change - minute + 59'500'000'000, milliseconds(500)},  // the offset changes at :00
+      {change - minute + 59'900'000'000, milliseconds(100)},
+      {change, milliseconds(59'500)},
+      {change + 59'600'000'000, milliseconds(59'900)},
+  };
+  for (const Row& row : rows) {
+    machine.utc = row.utc;
+    EXPECT_EQ(untilTimeTextCanChange(machine, machine.now()), row.wait) << row.utc - change;
   }
 }
 

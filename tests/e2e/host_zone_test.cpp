@@ -41,9 +41,12 @@ void uncoverHostZone() {
   }
 }
 
-TEST(HostZone, AChangedZoneIsOnTheScreenAndInTheCopiesAtTheNextPass) {
+class HostZone : public ::testing::TestWithParam<const char*> {};
+
+// Every interval: the new offset is a clock event, which stamps at once.
+TEST_P(HostZone, AChangedZoneIsOnTheScreenAndInTheCopiesAtTheNextPass) {
   TempDir scratch;
-  scratch.write("TIME.INI", timeIni("STAMPED\\", "Standard", "One", {"WELCOME.SCR"}));
+  scratch.write("TIME.INI", timeIni("STAMPED\\", "Standard", GetParam(), {"WELCOME.SCR"}));
   scratch.write("WELCOME.SCR", welcome);
   scratch.write("STAMPED/WELCOME.SCR", welcome);
   scratch.write("nine", testing::fixedZoneFile(9 * 3600, "NIN"));
@@ -79,6 +82,9 @@ TEST(HostZone, AChangedZoneIsOnTheScreenAndInTheCopiesAtTheNextPass) {
   const ExitStatus status = s.waitExit();
   EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
 }
+
+INSTANTIATE_TEST_SUITE_P(Intervals, HostZone, ::testing::Values("One", "Ten"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace bbstime::e2e

@@ -78,6 +78,9 @@ class SimulatedMachine : public Clock, public KeySource {
     reading.hundredths = static_cast<int>(local % second / (10 * millisecond));
     reading.nanoseconds = static_cast<int>(local % (10 * millisecond));
     reading.systemTime = systemTime();
+    // Since an imagined boot a second before the start, never suspended.
+    reading.bootTime = second + now_;
+    reading.steadyTime = reading.bootTime;
     return reading;
   }
 
@@ -90,7 +93,7 @@ class SimulatedMachine : public Clock, public KeySource {
     return key;
   }
 
-  void waitForEvent(const WaitLimit& limit) override {
+  bool waitForEvent(const WaitLimit& limit) override {
     if (limit.timeout) FUZZ_CHECK(limit.timeout->count() > 0);
     FUZZ_CHECK(limit.keyHoldOff.count() >= 0);
     // A timeout counts from the reading it names, on the system clock, else from now.
@@ -110,7 +113,10 @@ class SimulatedMachine : public Clock, public KeySource {
     }
     FUZZ_CHECK(next != never);  // a wait that nothing would end
     FUZZ_CHECK(next > now_);    // a wait that ends at once would spin
+    const Nanos stepsBefore = steps_;
     advanceTo(next);
+    // As the alarm tells of a set clock: only in a wait for a time of day.
+    return limit.timeout && steps_ != stepsBefore;
   }
 
   bool inputEnded() const override {

@@ -55,14 +55,17 @@ class ScriptedKeys : public KeySource {
     keys_.pop_front();
     return key;
   }
-  void waitForEvent(const WaitLimit& limit) override {
+  bool waitForEvent(const WaitLimit& limit) override {
     ++waits;
     lastWait = limit;
     if (onWait) onWait(limit);
+    return std::exchange(clockSetInNextWait, false);
   }
   bool inputEnded() const override { return ended && keys_.empty(); }
 
   bool ended = false;
+  /// The next wait tells of a set system clock (once).
+  bool clockSetInNextWait = false;
   int polls = 0;
   int waits = 0;
   WaitLimit lastWait;

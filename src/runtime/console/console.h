@@ -77,8 +77,8 @@ class KeySource {
   /// Waits for the first of: a key may be waiting (after the hold-off), held bytes are
   /// due to be decided, a signal the program acts on arrived, the system clock was set
   /// (only when a timeout is given), or the timeout passed. It may end early; the
-  /// caller's next pass decides what changed.
-  virtual void waitForEvent(const WaitLimit& limit) = 0;
+  /// caller's next pass decides what changed. True when it saw the system clock set.
+  virtual bool waitForEvent(const WaitLimit& limit) = 0;
   /// True once no key can ever come (standard input at end of file).
   virtual bool inputEnded() const = 0;
 };
@@ -114,7 +114,7 @@ class Console {
   void flush();
   /// The last output of the run.
   void finish();
-  void waitForEvent(const WaitLimit& limit) { keys_.waitForEvent(limit); }
+  bool waitForEvent(const WaitLimit& limit) { return keys_.waitForEvent(limit); }
   bool inputEnded() const { return keys_.inputEnded(); }
 
   const Cell& cell(int row, int column) const { return grid_[row - 1][column - 1]; }

@@ -16,7 +16,7 @@ class NoView : public ConsoleView {
 class NoKeys : public KeySource {
  public:
   ByteString pollKey() override { return {}; }
-  void waitForEvent(const WaitLimit&) override {}
+  bool waitForEvent(const WaitLimit&) override { return false; }
   bool inputEnded() const override { return true; }
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -47,6 +48,24 @@ void loadHostZone() {
   tzset();
 }
 
+/// `systemTime` (CLOCK_REALTIME nanoseconds) as local time in the zone loaded now.
+ClockReading localReading(std::int64_t systemTime) {
+  const time_t seconds = static_cast<time_t>(systemTime / nanosPerSecond);
+  const auto nanos = static_cast<long>(systemTime % nanosPerSecond);
+  tm local{};
+  localtime_r(&seconds, &local);
+  ClockReading reading;
+  reading.hour = local.tm_hour;
+  reading.minute = local.tm_min;
+  // A leap second shows as 59, so the text never reads :60.
+  reading.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  reading.hundredths = static_cast<int>(nanos / nanosPerHundredth);
+  reading.nanoseconds = static_cast<int>(nanos % nanosPerHundredth);
+  reading.utcOffset = static_cast<int>(local.tm_gmtoff);
+  reading.systemTime = systemTime;
+  return reading;
+}
+
 }  // namespace
 
 SystemClock::SystemClock() : followsHostZone_(std::getenv("TZ") == nullptr), rereadDue_(true) {
@@ -75,19 +94,18 @@ std::int64_t realtimeNanoseconds() {
 
 ClockReading SystemClock::now() {
   if (followsHostZone_) followHostZone();
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  ClockReading reading;
-  reading.hour = local.tm_hour;
-  reading.minute = local.tm_min;
-  // A leap second shows as 59, so the text never reads :60.
-  reading.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  reading.hundredths = static_cast<int>(ts.tv_nsec / nanosPerHundredth);
-  reading.nanoseconds = static_cast<int>(ts.tv_nsec % nanosPerHundredth);
-  reading.systemTime = nanosecondsOf(ts);
+  timespec steady{};
+  timespec boot{};
+  clock_gettime(CLOCK_MONOTONIC, &steady);
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  ClockReading reading = localReading(realtimeNanoseconds());
+  reading.bootTime = nanosecondsOf(boot);
+  reading.steadyTime = nanosecondsOf(steady);
   return reading;
+}
+
+std::optional<ClockReading> SystemClock::readingAt(std::int64_t systemTime) {
+  return localReading(systemTime);
 }
 
 ClockAlarm::ClockAlarm() {
@@ -117,11 +135,11 @@ bool ClockAlarm::arm(std::chrono::nanoseconds after, std::int64_t since) {
   return false;
 }
 
-void ClockAlarm::take() {
-  if (fd_ < 0) return;
+bool ClockAlarm::take() {
+  if (fd_ < 0) return false;
   // The expiry count, or ECANCELED after a step; either way the ring is taken.
   std::uint64_t expiries = 0;
-  [[maybe_unused]] const ssize_t got = read(fd_, &expiries, sizeof expiries);
+  return read(fd_, &expiries, sizeof expiries) < 0 && errno == ECANCELED;
 }
 
 }  // namespace bbstime

@@ -1,9 +1,11 @@
-/// SystemClock: the real time of day; ClockAlarm: a wake-up at a time of day that
-/// also notices a set system clock.
+/// SystemClock: the real time of day, with the clocks that show a step or a suspend
+/// beside it; ClockAlarm: a wake-up at a time of day that also notices a set system
+/// clock.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "runtime/clock.h"
 
@@ -20,7 +22,9 @@ std::int64_t realtimeNanoseconds();
 class SystemClock : public Clock {
  public:
   SystemClock();
+  /// The monotonic clock, the boot-time clock and the system clock, one after another.
   ClockReading now() override;
+  std::optional<ClockReading> readingAt(std::int64_t systemTime) override;
   void rereadZone() override;
 
   /// What a stat of the zone file says of it; equal when nothing changed.
@@ -60,8 +64,9 @@ class ClockAlarm {
   /// of the system clock); false when the alarm could not be set (it is then gone
   /// for good).
   bool arm(std::chrono::nanoseconds after, std::int64_t since = 0);
-  /// After the descriptor was readable: takes the ring or the notice of a step.
-  void take();
+  /// After the descriptor was readable: takes the ring or the notice of a step; true
+  /// for the notice, when the system clock was set.
+  bool take();
 
  private:
   int fd_ = -1;

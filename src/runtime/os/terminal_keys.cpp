@@ -73,7 +73,7 @@ bool TerminalKeys::mayRead() const {
   return !ended_ && decoder_.queued() < readAhead;
 }
 
-void TerminalKeys::waitForEvent(const WaitLimit& limit) {
+bool TerminalKeys::waitForEvent(const WaitLimit& limit) {
   // The alarm ends the wait on its moment and on a set clock; the poll's own timeout
   // stays as a backstop and serves the short waits (hold-off, held bytes).
   const bool alarmed = limit.timeout && alarm_.arm(*limit.timeout, limit.since);
@@ -83,7 +83,7 @@ void TerminalKeys::waitForEvent(const WaitLimit& limit) {
     std::optional<nanoseconds> left;
     if (limit.timeout) left = std::max(*limit.timeout - elapsed, nanoseconds(0));
     const bool keysCount = elapsed >= limit.keyHoldOff;
-    if (left && *left <= nanoseconds(0)) return;
+    if (left && *left <= nanoseconds(0)) return false;
     std::optional<nanoseconds> wait = left;
     bool holdOffEnds = false;
     if (!keysCount) {
@@ -91,7 +91,7 @@ void TerminalKeys::waitForEvent(const WaitLimit& limit) {
       wait = earlier(wait, limit.keyHoldOff - elapsed);
     } else {
       const std::int64_t nowMs = monotonicMilliseconds();
-      if (decoder_.ready(nowMs)) return;
+      if (decoder_.ready(nowMs)) return false;
       if (!decoder_.empty()) {
         // Held bytes are decided at a known time; the pass then takes the key.
         wait = earlier(wait, std::chrono::milliseconds(
@@ -120,13 +120,10 @@ void TerminalKeys::waitForEvent(const WaitLimit& limit) {
     const int ready = ppoll(watched, count, wait ? &timeout : nullptr, nullptr);
     // After the hold-off the wait goes on, now for keys too.
     if (ready == 0 && holdOffEnds) continue;
-    if (ready > 0) {
-      if (wakeFd >= 0 && watched[0].revents != 0) clearWakeUps();
-      if (alarmFd >= 0 && watched[alarmSlot].revents != 0) alarm_.take();
-    }
+    if (ready > 0 && wakeFd >= 0 && watched[0].revents != 0) clearWakeUps();
     // A key (or the end of input: pollKey finds out), a wake-up, a clock step, the
     // time, or EINTR from a signal whose handler has left its mark: the pass is due.
-    return;
+    return ready > 0 && alarmFd >= 0 && watched[alarmSlot].revents != 0 && alarm_.take();
   }
 }
 

@@ -20,7 +20,7 @@ class TerminalKeys : public KeySource {
   /// One ppoll on the descriptor, the signal wake-up pipe and, when a timeout is
   /// given, the clock alarm set to it. After the end of input the descriptor is left
   /// out, so a wait at end of file still lasts its time.
-  void waitForEvent(const WaitLimit& limit) override;
+  bool waitForEvent(const WaitLimit& limit) override;
   bool inputEnded() const override { return ended_ && decoder_.empty(); }
 
  private:
