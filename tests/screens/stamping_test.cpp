@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -630,6 +631,76 @@ TEST_F(StampingLimits, AFullCopyOnWriteDiskFailsTheCopyWithoutTouchingIt) {
   });
   if (got == cannotMount) GTEST_SKIP() << "no btrfs on a loop device can be mounted here";
   EXPECT_TRUE(got == error::diskFull || got == 0) << got << " (201: the copy was torn)";
+}
+
+/// Whether `copy` holds one text in every placeholder slot of `content`.
+bool holdsOneTime(const ByteString& copy, const ByteString& content) {
+  std::optional<ByteString> seen;
+  for (std::size_t at = content.find(placeholderText); at != ByteString::npos;
+       at = content.find(placeholderText, at + placeholderText.size())) {
+    const ByteString here = copy.substr(at, placeholderText.size());
+    if (seen && here != *seen) return false;
+    seen = here;
+  }
+  return true;
+}
+
+/// A small btrfs of mixed block groups (data and metadata share every chunk), as
+/// mkfs.btrfs --mixed makes for small disks: its free figure counts room that only
+/// metadata may take, and a rewrite that runs out of room stops part way. From a full
+/// disk the room grows 4 KiB at a time; at each step every copy is stamped, and each must
+/// then show one time in all its placeholders, old or new, until a pass stamps them all.
+TEST_F(StampingLimits, ACopyOnAFullBtrfsIsNeverLeftWithTwoTimes) {
+  if (::access("/usr/sbin/mkfs.btrfs", X_OK) != 0 && ::access("/sbin/mkfs.btrfs", X_OK) != 0) {
+    GTEST_SKIP() << "no mkfs.btrfs here";
+  }
+  constexpr int copies = 20;
+  constexpr int steps = 32;
+  constexpr int copyTorn = 201;
+  constexpr int neverFull = 202;
+  const ByteString big = spreadPlaceholders(maxTemplateBytes, 20);
+  std::vector<ByteString> names;
+  for (int i = 0; i < copies; ++i) {
+    names.push_back("T" + std::to_string(i) + ".SCR");
+    dir.write(names.back(), big);
+  }
+  std::filesystem::create_directory(dir / "SMALL");
+  const Settings smallSettings = settingsFor("SMALL/", names);
+  TemplateSet smallSet = load(smallSettings);
+  const std::string image = (dir / "disk.img").string();
+  dir.write("disk.img", "");
+  std::filesystem::resize_file(image, 128 << 20);
+  const std::string format = "mkfs.btrfs -q -f --mixed '" + image + "' >/dev/null 2>&1";
+  if (std::system(format.c_str()) != 0) GTEST_SKIP() << "mkfs.btrfs failed";
+  const int got = onSmallTmpfs(nullptr, [&] {
+    const std::string mountIt = "mount -o loop '" + image + "' SMALL >/dev/null 2>&1";
+    if (std::system(mountIt.c_str()) != 0) return cannotMount;
+    for (const ByteString& name : names) dir.write("SMALL/" + name, big);
+    for (int step = 0; step < steps; ++step) {
+      dir.write("SMALL/ROOM" + std::to_string(step), ByteString(4096, 'r'));
+    }
+    ::sync();
+    fillUp(dir / "SMALL/FILL");
+    int refused = 0;
+    int result = neverFull;
+    for (int step = 0; step < steps && result == neverFull; ++step) {
+      std::filesystem::remove(dir / ("SMALL/ROOM" + std::to_string(step)));
+      ::sync();
+      const ByteString time =
+          "10:" + ByteString(step < 10 ? "0" : "") + std::to_string(step) + "   ";
+      const int code = raisedCode([&] { stamp(time, smallSettings, smallSet); });
+      files.closeAllFiles();
+      if (code == error::diskFull) ++refused;
+      if (code == 0 && refused > 0) result = 0;
+      for (const ByteString& name : names) {
+        if (!holdsOneTime(dir.read("SMALL/" + name).value_or(""), big)) result = copyTorn;
+      }
+    }
+    ::umount2("SMALL", MNT_DETACH);
+    return result;
+  });
+  if (got == cannotMount) GTEST_SKIP() << "no btrfs on a loop device can be mounted here";
+  EXPECT_EQ(got, 0) << "201: a copy was left with two times; 202: the disk never filled";
 }
 
 TEST_F(StampingLimits, DeviceThatCannotReserveStillTakesTheWrite) {

@@ -103,7 +103,15 @@ void CopyWrites::write(StampedCopy& copy, const ByteString& content) {
     raiseOn(error::diskFull, file, "the write would pass the file-size limit",
             SourceLocation::current());
   }
-  if (identity.known) reserve(copy, file, identity, status, length);
+  if (identity.known) {
+    reserve(copy, file, identity, status, length);
+    // Where every rewrite takes new blocks, the free figure may promise room that data
+    // cannot have (btrfs), and a write can stop part way. The copy's own bytes go first:
+    // stopped there, they leave it as it was; once in, their blocks take the new bytes.
+    if (copy.copiesOnWrite && file.access == OpenAccess::readWrite) {
+      writeFromStart(files_, number_, files_.readBytes(number_, static_cast<int>(length)));
+    }
+  }
   writeFromStart(files_, number_, content);
   files_.closeFile(number_);
 }

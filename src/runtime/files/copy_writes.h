@@ -1,8 +1,10 @@
 /// CopyWrites: a stamped copy written whole, or not begun. A write known to fail is
 /// refused before its first byte: one past the file-size limit, one whose blocks cannot
 /// be allocated and, where the file system copies on write, one with less free space
-/// than the copy's length raise 61 with nothing written. What the writes learn of a
-/// copy (its prepared path, its reserved blocks) is kept for the next update.
+/// than the copy's length raise 61 with nothing written; there the copy's own bytes are
+/// written over it first, so a disk found full part way leaves it as it was. What the
+/// writes learn of a copy (its prepared path, its reserved blocks) is kept for the next
+/// update.
 #pragma once
 
 #include <cstdint>
