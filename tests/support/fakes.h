@@ -59,13 +59,11 @@ class ScriptedKeys : public KeySource {
     ++waits;
     lastWait = limit;
     if (onWait) onWait(limit);
-    return std::exchange(clockSetInNextWait, false);
+    return false;
   }
   bool inputEnded() const override { return ended && keys_.empty(); }
 
   bool ended = false;
-  /// The next wait tells of a set system clock (once).
-  bool clockSetInNextWait = false;
   int polls = 0;
   int waits = 0;
   WaitLimit lastWait;
