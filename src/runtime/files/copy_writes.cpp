@@ -16,11 +16,19 @@ namespace {
   raiseError(code, ErrorContext{file.path, problem}, where);
 }
 
-/// A write refused because the file was opened read-only reports as a refusal, not as an
-/// internal failure.
+/// A write refused because the file was opened read-only reports what refused it
+/// read-write, not an internal failure: a refusal to write is 75, and anything else
+/// (a folder swapped away and back during the open) is told as the open met it.
 [[noreturn]] void raiseWriteError(const OpenFile& file, int errnum, SourceLocation where) {
-  if (errnum == EBADF && file.access == OpenAccess::readOnly) {
-    raiseOn(error::accessRefused, file, "may be read but not written", where);
+  // ftruncate answers EINVAL where a write answers EBADF.
+  if ((errnum == EBADF || errnum == EINVAL) && file.access == OpenAccess::readOnly) {
+    errnum = file.readWriteRefusal;
+    if (errnum == ENOENT) {
+      raiseOn(error::pathNotFound, file, "a folder on the way is missing", where);
+    }
+    if (errnum == 0 || errnum == EACCES || errnum == EPERM || errnum == EROFS) {
+      raiseOn(error::accessRefused, file, "may be read but not written", where);
+    }
   }
   raiseOn(errorCodeForErrno(errnum, true), file, errnoProblem(errnum), where);
 }

@@ -144,20 +144,22 @@ void refuseFinalLink(FileSystem& fileSystem, const OpenFile& entry, const std::s
 }
 
 /// Binary: read-write, else write-only, else read-only; a missing file is created (the
-/// answer says whether it was). `tryReadWrite` is false when the exact path's refusal
-/// already answered for read-write.
+/// answer says whether it was). `readWriteRefusal` is the errno of the exact path's
+/// refusal, which answered for read-write already, or 0.
 bool openBinary(FileSystem& fileSystem, OpenFile& entry, const std::string& target,
-                bool tryReadWrite, SourceLocation where) {
+                int readWriteRefusal, SourceLocation where) {
   OpenAttempt attempt;
   for (const OpenAccess access :
        {OpenAccess::readWrite, OpenAccess::writeOnly, OpenAccess::readOnly}) {
-    if (access == OpenAccess::readWrite && !tryReadWrite) continue;
+    if (access == OpenAccess::readWrite && readWriteRefusal != 0) continue;
     attempt = openOrCreate(fileSystem, target, access, entry.link);
     if (attempt.error == 0) {
       entry.handle = attempt.handle;
       entry.access = access;
+      entry.readWriteRefusal = readWriteRefusal;
       return attempt.creating;
     }
+    if (access == OpenAccess::readWrite) readWriteRefusal = attempt.error;
   }
   // A missing file is created, so ENOENT here means its directory is missing.
   if (attempt.creating && attempt.error == ENOENT) {
@@ -285,7 +287,7 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
   if (direct.error != ENOENT && direct.error != ENOTDIR) {
     // The name is there as prepared; what refused it answers for read-write too.
     if (entry.mode == FileMode::Binary) {
-      if (openBinary(fileSystem_, entry, exact, false, where)) names_->fileMade();
+      if (openBinary(fileSystem_, entry, exact, direct.error, where)) names_->fileMade();
     } else {
       openInput(fileSystem_, entry, NativePath{}, direct, where);
     }
@@ -296,7 +298,7 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
     raiseOn(error::pathNotFound, entry.path, missingFolder, where);
   }
   if (entry.mode == FileMode::Binary) {
-    if (openBinary(fileSystem_, entry, native.full(), true, where)) names_->fileMade();
+    if (openBinary(fileSystem_, entry, native.full(), 0, where)) names_->fileMade();
   } else {
     openInput(fileSystem_, entry, native,
               fileSystem_.open(native.full(), OpenAccess::readOnly, false, entry.link), where);

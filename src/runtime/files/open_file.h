@@ -29,6 +29,8 @@ struct OpenFile {
   std::size_t next = 0;
   bool exhausted = false;
   FinalLink link = FinalLink::follow;
+  /// Opened read-only: the errno that refused it read-write.
+  int readWriteRefusal = 0;
 };
 
 }  // namespace bbstime

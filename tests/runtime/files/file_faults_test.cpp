@@ -53,6 +53,36 @@ TEST_F(FileFaultTest, RefusedWritesFallBackToReadOnlyAndWritesGive75) {
   EXPECT_EQ(dir.read("STAMPED.SCR"), "new stamp");
 }
 
+/// A read-only open that is the only one of the ladder to succeed, as when the folder was
+/// swapped away and back during it: a write then raises what met the read-write try,
+/// unless that was a refusal to write, which stays 75.
+TEST_F(FileFaultTest, AWriteToAFileOpenedReadOnlyOnlyByARaceRaisesWhatMetTheReadWriteTry) {
+  dir.write("COPY/A.SCR", "old stamp");
+  struct Case {
+    const char* what;
+    int errnum;
+    int failedOpens;
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      // The exact open, then read-write and write-only, each opened and created.
+      {"the folder swapped away", ENOENT, 5, error::pathNotFound},
+      {"busy", ETXTBSY, 2, error::lockedOrReadOnly},
+      {"no permission", EACCES, 2, error::accessRefused},
+      {"a read-only mount", EROFS, 2, error::accessRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fileSystem.failNext(SysCall::open, c.errnum, c.failedOpens);
+    files.openFile("COPY/A.SCR", FileMode::Binary, 1, 128);
+    ASSERT_EQ(fileSystem.lastOpenAccess(), OpenAccess::readOnly);
+    EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, "new stamp"); }), c.code);
+    EXPECT_EQ(raisedCode([&] { CopyWrites::writeFromStart(files, 1, ""); }), c.code);
+    files.closeFile(1);
+    EXPECT_EQ(dir.read("COPY/A.SCR"), "old stamp");
+  }
+}
+
 TEST_F(FileFaultTest, BinaryOpenRaisesTheLastRefusal) {
   fileSystem.failCall(SysCall::open, 1, EACCES);
   fileSystem.failCall(SysCall::open, 2, EROFS);
