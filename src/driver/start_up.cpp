@@ -18,7 +18,6 @@ void loadSet(FileService& files, StartUpSet& set, const SignalRequests& signals)
   SizeMismatch mismatch;
   signals.endIfStopAsked();
   if (checkSizes(files, set.settings, set.templates, &mismatch) != 0) set.mismatch = mismatch;
-  set.reached = StartUpStep::lengthsChecked;
 }
 
 void tryStart(FileService& dryRun, StartUpSet& set) {
@@ -27,7 +26,6 @@ void tryStart(FileService& dryRun, StartUpSet& set) {
   // The trial's own: what its writes learn is of the dry run's files.
   StampedCopies copies = stampedCopies(set.settings, set.templates);
   stampAll(placeholderText, set.templates, copies, dryRun);
-  set.reached = StartUpStep::firstStampingTried;
 }
 
 void createWhatAStartCreates(FileService& files, StartUpSet& set) {

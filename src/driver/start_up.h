@@ -19,15 +19,9 @@ namespace bbstime {
 struct ProgramState;
 struct Services;
 
-/// How far the start-up came: each step done leaves its part of the set filled in.
-enum class StartUpStep {
-  none,
-  settingsRead,
-  templatesLoaded,
-  lengthsChecked,
-  loginProbed,
-  firstStampingTried
-};
+/// How far the start-up came, as --check tells it: each step done leaves its part of the
+/// set filled in.
+enum class StartUpStep { none, settingsRead, templatesLoaded, loginProbed };
 
 struct StartUpSet {
   Settings settings;
