@@ -91,9 +91,14 @@ ByteString clockStepText(std::int64_t step) {
     left %= unit.seconds;
     // The two largest units; once the first is shown, the next one is the last.
     if (shown > 0 || count > 0) ++shown;
-    if (count > 0 && shown <= 2) text += " " + std::to_string(count) + unit.name;
+    if (count > 0 && shown <= 2) {
+      text += ' ';
+      text += std::to_string(count);
+      text += unit.name;
+    }
   }
-  return text + "; every copy stamped again";
+  text += "; every copy stamped again";
+  return text;
 }
 
 }  // namespace bbstime

@@ -39,7 +39,9 @@ struct Board {
 /// the real clock, which names the moment in no zone, so a repeated hour is no doubt.
 std::string fakeClockFrom(std::time_t utc) {
   const long long offset = static_cast<long long>(utc) - static_cast<long long>(std::time(nullptr));
-  return (offset >= 0 ? "+" : "") + std::to_string(offset);
+  std::string text = offset >= 0 ? "+" : "";
+  text += std::to_string(offset);
+  return text;
 }
 
 struct ZoneChange {
