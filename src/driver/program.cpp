@@ -45,14 +45,6 @@ std::size_t stampAndShow(const ByteString& timeText, ProgramState& state, Consol
   return stampAll(timeText, state.templates, state.copies, files);
 }
 
-/// Shows the problem screen, and after its key closes the files and ends the program
-/// with exitStatus::problemScreen.
-[[noreturn]] void endWithProblemScreen(Services& services) {
-  showProblemScreen(services.console, services.status, services.signals);
-  services.files.closeAllFiles();
-  endProgram(exitStatus::problemScreen);
-}
-
 /// After a step of the system clock, a resume or a new UTC offset the pass stamps every
 /// copy, as a first pass does; a step of 10 s or more leaves a line for the log.
 void takeClockEvent(ProgramState& state, Services& services, const ClockReading& before,
@@ -87,8 +79,11 @@ void startRun(ProgramState& state, Services& services, RunMode mode) {
   services.log.write(line);
   services.status.status(line);
   // No screen to show and nobody to press a key.
-  if (mode == RunMode::once) endProgram(exitStatus::problemScreen);
-  endWithProblemScreen(services);
+  if (mode != RunMode::once) {
+    showProblemScreen(console, services.status, services.signals);
+    services.files.closeAllFiles();
+  }
+  endProgram(exitStatus::problemScreen);
 }
 
 /// The first pass's stamping, whatever the schedule; the program ends after it.
