@@ -109,7 +109,7 @@ std::int16_t checkSizes(FileService& files, const Settings& settings, const Temp
   for (const Template& item : templates) {
     const ByteString copyPath = stampedPath(settings.outputPrefix, item);
     // A missing copy is created, empty, even when the check then fails.
-    openCopy(files, PreparedPath(copyPath), primaryNumber);
+    openBoardFile(files, PreparedPath(copyPath), primaryNumber);
     const FileStatus status = files.fileStatus(primaryNumber);
     templateFiles.refuse(copyPath, status);
     const std::int64_t copyLength = lengthOf(files, primaryNumber, status);
@@ -128,7 +128,11 @@ ByteString mismatchText(const SizeMismatch& mismatch) {
 }
 
 void probeLoginFile(FileService& files) {
-  files.openFile("LOGIN.SCR", FileMode::Binary, primaryNumber, screenRecordLength);
+  openBoardFile(files, PreparedPath("LOGIN.SCR"), primaryNumber);
+  // A FIFO, a device or a socket is no screen, and reading one may wait or change it.
+  if (files.fileStatus(primaryNumber).kind != FileStatus::Kind::regular) {
+    raiseError(error::accessRefused, ErrorContext{"LOGIN.SCR", "is not a plain file"});
+  }
   files.skipBytes(primaryNumber, maxTemplateBytes);
   files.closeFile(primaryNumber);
 }

@@ -1,6 +1,7 @@
 #include "driver/check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,6 +183,16 @@ const std::vector<Case> cases = {
      },
      error::accessRefused,
      {"verdict: a start would end with Error 75"}},
+    {"a FIFO named LOGIN.SCR",
+     [](const TempDir& d) {
+       d.write("TIME.INI", ini({"A.SCR"}));
+       d.write("A.SCR", "at 00:00 XX");
+       d.write("OUT/A.SCR", "at 00:00 XX");
+       ASSERT_EQ(mkfifo((d.path() / "LOGIN.SCR").c_str(), 0600), 0);
+     },
+     error::accessRefused,
+     {"verdict: a start would end with Error 75 (LOGIN.SCR: is not a plain file); LOGIN.SCR "
+      "exists\n"}},
 };
 
 TEST(Check, TellsWhatARealStartDoesAndChangesNothing) {

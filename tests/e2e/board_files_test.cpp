@@ -1,16 +1,20 @@
 // The real program against what others do to the board's files: copies that lead to a
-// template or elsewhere through links, and a start-up that a signal interrupts.
+// template or elsewhere through links, LOGIN.SCR as a link as root, and a start-up that a
+// signal interrupts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "e2e/harness.h"
 #include "support/tree_snapshot.h"
@@ -95,6 +99,63 @@ TEST(BoardFiles, AsRootACopyThatIsASymbolicLinkIsRefusedAndItsTargetUntouched) {
       << run.errors;
   EXPECT_EQ(scratch.read("SYSTEM/passwd"), "root:x:0:0::/root:/bin/sh\n");
   umount2((scratch.path() / "SYSTEM").c_str(), MNT_DETACH);
+}
+
+/// LOGIN.SCR as root: a link (dangling, to a file, to a device) is never followed, so
+/// nothing is created or opened where it leads, and what is no plain file is refused.
+/// A start and the check both end with 75 and name it.
+TEST(BoardFiles, AsRootLoginScrIsNeverFollowedAsALinkAndMustBeAPlainFile) {
+  std::string why;
+  if (!ownMountNamespace(why)) GTEST_SKIP() << why;
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> plant;
+    const char* problem;
+  };
+  const std::vector<Case> cases = {
+      {"a dangling link",
+       [](const TempDir& d) {
+         std::filesystem::create_symlink(d.path() / "SYSTEM/nologin", d.path() / "LOGIN.SCR");
+       },
+       "LOGIN.SCR: is a symbolic link"},
+      {"a link to a file",
+       [](const TempDir& d) {
+         std::filesystem::create_symlink(d.path() / "SYSTEM/passwd", d.path() / "LOGIN.SCR");
+       },
+       "LOGIN.SCR: is a symbolic link"},
+      {"a link to a device",
+       [](const TempDir& d) {
+         std::filesystem::create_symlink("/dev/null", d.path() / "LOGIN.SCR");
+       },
+       "LOGIN.SCR: is a symbolic link"},
+      {"a FIFO",
+       [](const TempDir& d) { ASSERT_EQ(mkfifo((d.path() / "LOGIN.SCR").c_str(), 0600), 0); },
+       "LOGIN.SCR: is not a plain file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir scratch;
+    // Where the links lead is a tmpfs of this namespace only: nothing real is touched.
+    std::filesystem::create_directory(scratch.path() / "SYSTEM");
+    ASSERT_EQ(mount("bbstime-test", (scratch.path() / "SYSTEM").c_str(), "tmpfs", 0, "size=64k"),
+              0);
+    scratch.write("SYSTEM/passwd", "root:x:0:0::/root:/bin/sh\n");
+    scratch.write("TIME.INI", timeIni("STAMPED\\", "Standard", "One", {"WELCOME.SCR"}));
+    scratch.write("WELCOME.SCR", welcome);
+    scratch.write("STAMPED/WELCOME.SCR", welcome);
+    c.plant(scratch);
+    const std::string before = testing::treeSnapshot(scratch.path());
+    const Outcome check = once(scratch, "--check");
+    EXPECT_EQ(check.status.code, 75) << check.output;
+    EXPECT_NE(check.output.find(std::string("a start would end with Error 75 (") + c.problem),
+              std::string::npos)
+        << check.output;
+    const Outcome run = once(scratch);
+    EXPECT_EQ(run.status.code, 75) << describe(run.status);
+    EXPECT_NE(run.errors.find(c.problem), std::string::npos) << run.errors;
+    EXPECT_EQ(testing::treeSnapshot(scratch.path()), before);
+    umount2((scratch.path() / "SYSTEM").c_str(), MNT_DETACH);
+  }
 }
 
 TEST(BoardFiles, AsAnotherUserACopyThatIsASymbolicLinkIsFollowed) {

@@ -127,9 +127,10 @@ TEST_F(TemplatesTest, EachStepOpensUsesAndClosesItsFilesInOrder) {
             (std::vector<std::string>{"open OUT/A.SCR", "length OUT/A.SCR", "close OUT/A.SCR",
                                       "open OUT/B.SCR", "length OUT/B.SCR", "close OUT/B.SCR"}));
   fileSystem.log.clear();
+  // LOGIN.SCR's kind is asked too: only a plain file is taken.
   probeLoginFile(files);
-  EXPECT_EQ(fileSystem.log,
-            (std::vector<std::string>{"open LOGIN.SCR", "read LOGIN.SCR", "close LOGIN.SCR"}));
+  EXPECT_EQ(fileSystem.log, (std::vector<std::string>{"open LOGIN.SCR", "length LOGIN.SCR",
+                                                      "read LOGIN.SCR", "close LOGIN.SCR"}));
 }
 
 TEST_F(TemplatesTest, WithNoCopiesCreatesThemUpToTheFirstNonEmptyTemplate) {

@@ -84,8 +84,8 @@ RewriteSpace requireRewriteSpace(FileSystem& fileSystem, const OpenFile& file, s
 
 }  // namespace
 
-void openCopy(FileService& files, const PreparedPath& path, FileNumber number,
-              SourceLocation where) {
+void openBoardFile(FileService& files, const PreparedPath& path, FileNumber number,
+                   SourceLocation where) {
   // Another user's own rights bound where a link can lead.
   files.openFile(path, FileMode::Binary, number, 1,
                  files.process().privileged() ? FinalLink::refuse : FinalLink::follow, where);
@@ -99,7 +99,7 @@ CopyWrites::CopyWrites(FileService& files, FileNumber number, VetNewCopy vetNewC
 
 void CopyWrites::write(StampedCopy& copy, const ByteString& content) {
   const auto length = static_cast<std::int64_t>(content.size());
-  openCopy(files_, copy.path, number_);
+  openBoardFile(files_, copy.path, number_);
   // What was opened, not what a name led to before: the copy may have been replaced.
   const FileStatus status = files_.fileStatus(number_);
   const FileIdentity identity = identityOf(status);

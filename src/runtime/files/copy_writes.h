@@ -35,10 +35,12 @@ struct StampedCopy {
 /// set is adopted, replaced with it.
 using StampedCopies = std::vector<StampedCopy>;
 
-/// A copy's open: Binary, as openFile; but when running as root, a copy whose own name
-/// is a symbolic link is never followed and raises 75.
-void openCopy(FileService& files, const PreparedPath& path, FileNumber number,
-              SourceLocation where = SourceLocation::current());
+/// The open of a name from the board that is written or created (a stamped copy,
+/// LOGIN.SCR): Binary, as openFile; but when running as root, a name that is a symbolic
+/// link is never followed and raises 75, and a missing one is created only where
+/// nothing is (the folders above it are followed as always).
+void openBoardFile(FileService& files, const PreparedPath& path, FileNumber number,
+                   SourceLocation where = SourceLocation::current());
 
 /// Shown the path and status of a copy that is another file than the one reserved last;
 /// it may raise, and then nothing is written.
@@ -50,7 +52,7 @@ class CopyWrites {
  public:
   CopyWrites(FileService& files, FileNumber number, VetNewCopy vetNewCopy);
 
-  /// Opens the copy (openCopy), writes `content` over it from byte 0 and closes it.
+  /// Opens the copy (openBoardFile), writes `content` over it from byte 0 and closes it.
   /// Its blocks are reserved at its first write, and again whenever it is another file
   /// than the one reserved last or holds fewer blocks than its length.
   void write(StampedCopy& copy, const ByteString& content);

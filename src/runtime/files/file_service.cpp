@@ -121,25 +121,25 @@ struct OpenAttempt {
   bool creating = false;
 };
 
+/// `creation` is how the creation of a missing file treats a link where the file is.
 OpenAttempt openOrCreate(FileSystem& fileSystem, const std::string& path, OpenAccess access,
-                         FinalLink link) {
+                         FinalLink link, FinalLink creation) {
   const auto opened = fileSystem.open(path, access, false, link);
   if (opened.ok()) return {opened.value, 0, false};
   if (opened.error != ENOENT) return {-1, opened.error, false};
-  const auto created = fileSystem.open(path, access, true, link);
+  const auto created = fileSystem.open(path, access, true, creation);
   if (created.ok()) return {created.value, 0, true};
   return {-1, created.error, true};
 }
 
-/// An open that refused to follow a link fails with ELOOP; so does one that met too
-/// many links on the way, which is still a path not found.
+/// An open that refused to follow a link fails with ELOOP, and a creation where a link
+/// is with EEXIST; ELOOP may also be too many links on the way, still a path not found.
 void refuseFinalLink(FileSystem& fileSystem, const OpenFile& entry, const std::string& target,
                      int errnum, SourceLocation where) {
-  if (entry.link != FinalLink::refuse || errnum != ELOOP) return;
+  if ((entry.link != FinalLink::refuse || errnum != ELOOP) && errnum != EEXIST) return;
   const auto status = fileSystem.linkStatus(target);
   if (status.ok() && status.value.kind == FileStatus::Kind::symbolicLink) {
-    raiseOn(error::accessRefused, entry.path,
-            "is a symbolic link, which a copy may not be when running as root", where);
+    raiseOn(error::accessRefused, entry.path, "is a symbolic link, never followed as root", where);
   }
 }
 
@@ -147,12 +147,12 @@ void refuseFinalLink(FileSystem& fileSystem, const OpenFile& entry, const std::s
 /// answer says whether it was). `readWriteRefusal` is the errno of the exact path's
 /// refusal, which answered for read-write already, or 0.
 bool openBinary(FileSystem& fileSystem, OpenFile& entry, const std::string& target,
-                int readWriteRefusal, SourceLocation where) {
+                int readWriteRefusal, FinalLink creation, SourceLocation where) {
   OpenAttempt attempt;
   for (const OpenAccess access :
        {OpenAccess::readWrite, OpenAccess::writeOnly, OpenAccess::readOnly}) {
     if (access == OpenAccess::readWrite && readWriteRefusal != 0) continue;
-    attempt = openOrCreate(fileSystem, target, access, entry.link);
+    attempt = openOrCreate(fileSystem, target, access, entry.link, creation);
     if (attempt.error == 0) {
       entry.handle = attempt.handle;
       entry.access = access;
@@ -275,6 +275,8 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
   // An exact match always wins, so a path that opens as prepared needs no directory
   // listing; only a name missing in that form is looked up without regard to case.
   const std::string& exact = exactTarget(path, where);
+  // As root nothing is created through a link, whatever the open may follow.
+  const FinalLink creation = process_.privileged() ? FinalLink::refuse : entry.link;
   const OpenAccess firstAccess =
       entry.mode == FileMode::Binary ? OpenAccess::readWrite : OpenAccess::readOnly;
   const auto direct = fileSystem_.open(exact, firstAccess, false, entry.link);
@@ -287,7 +289,7 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
   if (direct.error != ENOENT && direct.error != ENOTDIR) {
     // The name is there as prepared; what refused it answers for read-write too.
     if (entry.mode == FileMode::Binary) {
-      if (openBinary(fileSystem_, entry, exact, direct.error, where)) names_->fileMade();
+      if (openBinary(fileSystem_, entry, exact, direct.error, creation, where)) names_->fileMade();
     } else {
       openInput(fileSystem_, entry, NativePath{}, direct, where);
     }
@@ -298,7 +300,7 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
     raiseOn(error::pathNotFound, entry.path, missingFolder, where);
   }
   if (entry.mode == FileMode::Binary) {
-    if (openBinary(fileSystem_, entry, native.full(), 0, where)) names_->fileMade();
+    if (openBinary(fileSystem_, entry, native.full(), 0, creation, where)) names_->fileMade();
   } else {
     openInput(fileSystem_, entry, native,
               fileSystem_.open(native.full(), OpenAccess::readOnly, false, entry.link), where);

@@ -79,7 +79,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   /// open(2); with `create`, a missing file is made (permissions 0666 less the umask).
-  /// FinalLink::refuse fails with ELOOP where the last component is a symbolic link.
+  /// FinalLink::refuse fails with ELOOP where the last component is a symbolic link, and
+  /// a creation with EEXIST where anything is there already (O_EXCL).
   virtual SysResult<int> open(const std::string& path, OpenAccess access, bool create,
                               FinalLink link) = 0;
   virtual SysResult<std::size_t> read(int fd, char* buffer, std::size_t count) = 0;

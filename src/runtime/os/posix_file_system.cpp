@@ -87,8 +87,8 @@ PosixFileSystem::PosixFileSystem() : root_(::geteuid() == 0) {}
 
 SysResult<int> PosixFileSystem::open(const std::string& path, OpenAccess access, bool create,
                                      FinalLink link) {
-  const int flags = accessFlags(access) | everyOpen | (create ? O_CREAT : 0) |
-                    (link == FinalLink::refuse ? O_NOFOLLOW : 0);
+  const int refuse = link == FinalLink::refuse ? O_NOFOLLOW | (create ? O_EXCL : 0) : 0;
+  const int flags = accessFlags(access) | everyOpen | (create ? O_CREAT : 0) | refuse;
   const int fd = ::open(path.c_str(), flags, createdFileMode);
   if (fd < 0) return {-1, errno};
   return {fd, 0};

@@ -145,6 +145,17 @@ TEST_F(FileServiceTest, ByteZeroInAPathIsABadNameAndNamesNoOtherFile) {
   EXPECT_EQ(dir.read("VICTIM"), "precious!!");
 }
 
+/// As root nothing is created through a link, not even by an open that follows links (a
+/// template's): a dangling one is refused and nothing appears where it leads.
+TEST_F(FileServiceTest, AsRootNoCreationGoesThroughALink) {
+  if (geteuid() != 0) GTEST_SKIP() << "as another user a creation follows the link";
+  std::filesystem::create_symlink(dir.path() / "ELSEWHERE", dir.path() / "T.SCR");
+  EXPECT_EQ(raisedCode([&] { files.openFile("T.SCR", FileMode::Binary, 1, 128); }),
+            error::accessRefused);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "ELSEWHERE"));
+  EXPECT_FALSE(testing::isOpen(files, 1));
+}
+
 TEST_F(FileServiceTest, AFifoInPlaceOfAFileFailsInsteadOfHanging) {
   ASSERT_EQ(mkfifo((dir / "LOGIN.SCR").c_str(), 0600), 0);
   files.openFile("LOGIN.SCR", FileMode::Binary, 1, 128);
