@@ -8,14 +8,9 @@
 
 namespace bbstime {
 
-struct ProgramState;
-
 /// The whole program on `services`: start-up, then the clock loop (RunMode::once: one
 /// stamping, and a mismatch ends at once without the problem screen), the end; the exit
 /// status. Does not hand the terminal back; the owner of the services does that.
 int runProgram(Services& services, RunMode mode = RunMode::clock);
-/// Runs passes until the program ends (always by throwing ProgramEnd or RaisedError).
-/// A reload asked for since the last pass is done at the pass boundary (driver/reload.h).
-[[noreturn]] void runClockLoop(ProgramState& state, Services& services);
 
 }  // namespace bbstime

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/clock_loop.h"
 #include "driver/program.h"
 #include "driver/program_state.h"
 #include "driver/schedule.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/check.h"
+#include "driver/clock_loop.h"
 #include "driver/program_state.h"
 #include "driver/schedule.h"
 #include "runtime/console/console.h"

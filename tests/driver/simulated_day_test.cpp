@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/clock_loop.h"
 #include "driver/program.h"
 #include "driver/program_state.h"
 #include "driver/schedule.h"
