@@ -661,7 +661,10 @@ TEST_F(StampingLimits, ACopyOnAFullBtrfsIsNeverLeftWithTwoTimes) {
   const ByteString big = spreadPlaceholders(maxTemplateBytes, 20);
   std::vector<ByteString> names;
   for (int i = 0; i < copies; ++i) {
-    names.push_back("T" + std::to_string(i) + ".SCR");
+    // Appended, not summed: g++ 12 at -O3 misreads "T" + std::string as an overlap.
+    names.emplace_back("T");
+    names.back() += std::to_string(i);
+    names.back() += ".SCR";
     dir.write(names.back(), big);
   }
   std::filesystem::create_directory(dir / "SMALL");
