@@ -35,8 +35,6 @@ void reportStamping(Services& services, const ProgramState& state, std::size_t c
 /// in `lastStamped`, then every copy written (stampAll); the number of copies written.
 std::size_t stampAndShow(const ByteString& timeText, ProgramState& state, Console& console,
                          FileService& files) {
-  // The slots are the placeholder's width; the time formatter makes no other length.
-  if (timeText.size() != placeholderText.size()) raiseError(error::internalFailure);
   drawStampedTime(console, timeText);
   state.lastStamped = timeText;
   return stampAll(timeText, state.templates, state.copies, files);

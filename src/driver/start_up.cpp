@@ -15,9 +15,8 @@ void loadSet(FileService& files, StartUpSet& set, const SignalRequests& signals)
   set.reached = StartUpStep::settingsRead;
   set.templates = loadTemplates(files, set.settings, signals);
   set.reached = StartUpStep::templatesLoaded;
-  SizeMismatch mismatch;
   signals.endIfStopAsked();
-  if (checkSizes(files, set.settings, set.templates, &mismatch) != 0) set.mismatch = mismatch;
+  set.mismatch = checkSizes(files, set.settings, set.templates);
 }
 
 void tryStart(FileService& dryRun, StartUpSet& set) {
@@ -29,12 +28,8 @@ void tryStart(FileService& dryRun, StartUpSet& set) {
 }
 
 void createWhatAStartCreates(FileService& files, StartUpSet& set) {
-  SizeMismatch mismatch;
-  if (checkSizes(files, set.settings, set.templates, &mismatch) != 0) {
-    set.mismatch = mismatch;
-    return;
-  }
-  probeLoginFile(files);
+  set.mismatch = checkSizes(files, set.settings, set.templates);
+  if (!set.mismatch) probeLoginFile(files);
 }
 
 void adoptSet(ProgramState& state, Services& services, StartUpSet&& set) {

@@ -5,11 +5,11 @@
 namespace bbstime {
 
 void raiseError(ErrorCode code, SourceLocation where) {
-  throw RaisedError(code, errorLocation(where));
+  throw RaisedError(code, where.line());
 }
 
 void raiseError(ErrorCode code, ErrorContext context, SourceLocation where) {
-  throw RaisedError(code, errorLocation(where), std::move(context));
+  throw RaisedError(code, where.line(), std::move(context));
 }
 
 void endProgram(int exitStatus) {
@@ -40,6 +40,9 @@ void requireTextLength(std::size_t length, SourceLocation where) {
   if (length > maxTextLength) raiseError(error::textTooLong, where);
 }
 
+namespace {
+
+/// A blank (or "-" when negative) and the decimal digits: 62 gives " 62".
 ByteString reportNumberText(long long number) {
   ByteString text(1, number < 0 ? '-' : ' ');
   unsigned long long magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
@@ -47,14 +50,6 @@ ByteString reportNumberText(long long number) {
   text += std::to_string(magnitude);
   return text;
 }
-
-ByteString errorReportText(ErrorCode code, std::uint32_t location) {
-  ByteString report = "Error" + reportNumberText(code);
-  if (location != 0) report += " at pgm-ctr:" + reportNumberText(location);
-  return report;
-}
-
-namespace {
 
 struct CodeMeaning {
   ErrorCode code;
@@ -97,6 +92,12 @@ ByteString errorMeaning(ErrorCode code) {
 }
 
 }  // namespace
+
+ByteString errorReportText(ErrorCode code, std::uint32_t location) {
+  ByteString report = "Error" + reportNumberText(code);
+  if (location != 0) report += " at pgm-ctr:" + reportNumberText(location);
+  return report;
+}
 
 ByteString errorProblemText(const RaisedError& raised) {
   const ErrorContext& context = raised.context();

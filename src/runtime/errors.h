@@ -74,12 +74,6 @@ inline constexpr int boardInUse = 3;
 inline constexpr int interrupted = 128;
 }  // namespace exitStatus
 
-/// The place a failing call was made from; the same place gives the same number in
-/// every run of one build. 0 means no place is known.
-inline std::uint32_t errorLocation(const SourceLocation& where) {
-  return where.line();
-}
-
 /// What went wrong, in words, and on which file, for the diagnostic line of a log.
 /// Either may be empty; the code and the location alone make the report.
 struct ErrorContext {
@@ -115,7 +109,8 @@ class ProgramEnd : public std::exception {
 };
 
 /// Reports `code` as raised by the call at `where`; never returns. Callers release
-/// nothing by hand: whatever they were building is simply not stored.
+/// nothing by hand: whatever they were building is simply not stored. The location is
+/// the line of `where`, the same in every run of one build (0: no place known).
 [[noreturn]] void raiseError(ErrorCode code, SourceLocation where = SourceLocation::current());
 /// The same, telling a log which file and what went wrong.
 [[noreturn]] void raiseError(ErrorCode code, ErrorContext context,
@@ -150,10 +145,8 @@ int runCaught(const std::function<void()>& body, std::optional<RaisedError>& fai
 /// Raises 15 when a text of `length` bytes would be longer than maxTextLength.
 void requireTextLength(std::size_t length, SourceLocation where = SourceLocation::current());
 
-/// A blank (or "-" when negative) and the decimal digits: 62 gives " 62".
-ByteString reportNumberText(long long number);
-
-/// "Error" + number text, then " at pgm-ctr:" + number text when the location is known.
+/// "Error" and the code, then " at pgm-ctr:" and the location when it is known; each
+/// number after a blank, or a "-" when it is negative: "Error 53 at pgm-ctr: 42".
 ByteString errorReportText(ErrorCode code, std::uint32_t location);
 
 /// What went wrong on which file, for a log: "TIME.INI: no such file"; the code's

@@ -31,21 +31,17 @@ std::size_t stampAll(const ByteString& timeText, TemplateSet& templates, Stamped
     if (!templateFiles) allocateOrRaise([&] { templateFiles.emplace(templates); });
     templateFiles->refuse(path, status);
   });
-  for (std::size_t i = 0; i < templates.size(); ++i) {
-    fillSlots(templates[i], timeText);
-    writes.write(copies[i], templates[i].content);
-  }
-  return templates.size();
-}
-
-void fillSlots(Template& item, const ByteString& timeText) {
-  // Held apart from the content, so that each slot takes one store of the same 8 bytes.
+  // Held apart from the contents, so that each slot takes one store of the same 8 bytes.
   std::array<char, placeholderWidth> time{};
   std::copy_n(timeText.data(), placeholderWidth, time.data());
-  char* const content = item.content.data();
-  for (const std::uint32_t slot : item.slots) {
-    std::memcpy(content + slot, time.data(), placeholderWidth);
+  for (std::size_t i = 0; i < templates.size(); ++i) {
+    Template& item = templates[i];
+    for (const std::uint32_t slot : item.slots) {
+      std::memcpy(item.content.data() + slot, time.data(), placeholderWidth);
+    }
+    writes.write(copies[i], item.content);
   }
+  return templates.size();
 }
 
 }  // namespace bbstime

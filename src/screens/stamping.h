@@ -23,7 +23,5 @@ StampedCopies stampedCopies(const Settings& settings, const TemplateSet& templat
 /// `copies` that are not the set's.
 std::size_t stampAll(const ByteString& timeText, TemplateSet& templates, StampedCopies& copies,
                      FileService& files);
-/// Puts `timeText` (8 bytes) into every slot of the template's content.
-void fillSlots(Template& item, const ByteString& timeText);
 
 }  // namespace bbstime

@@ -103,8 +103,8 @@ TemplateSet loadTemplates(FileService& files, const Settings& settings,
   return templates;
 }
 
-std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
-                        SizeMismatch* found) {
+std::optional<SizeMismatch> checkSizes(FileService& files, const Settings& settings,
+                                       const TemplateSet& templates) {
   TemplateFiles templateFiles = allocateOrRaise([&] { return TemplateFiles(templates); });
   for (const Template& item : templates) {
     const ByteString copyPath = stampedPath(settings.outputPrefix, item);
@@ -115,11 +115,10 @@ std::int16_t checkSizes(FileService& files, const Settings& settings, const Temp
     const std::int64_t copyLength = lengthOf(files, primaryNumber, status);
     files.closeFile(primaryNumber);
     if (copyLength != item.fileLength) {
-      if (found != nullptr) *found = {item.name, copyPath, item.fileLength, copyLength};
-      return 1;
+      return SizeMismatch{item.name, copyPath, item.fileLength, copyLength};
     }
   }
-  return 0;
+  return std::nullopt;
 }
 
 ByteString mismatchText(const SizeMismatch& mismatch) {

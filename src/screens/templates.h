@@ -85,13 +85,13 @@ class TemplateFiles {
   std::vector<Entry> entries_;  // by device and inode, equal ones in the set's order
 };
 
-/// 1 when some stamped copy differs in length from its template (the check stops
-/// there, and `found`, when given, tells which), else 0. Each copy is opened once (the
-/// templates' lengths are those found at their load); missing copies are created, empty,
-/// up to the first mismatch. A copy that is a template's file raises 75 in its turn,
-/// before the lengths are compared; so does, as root, a copy that is a symbolic link.
-std::int16_t checkSizes(FileService& files, const Settings& settings, const TemplateSet& templates,
-                        SizeMismatch* found = nullptr);
+/// The first stamped copy whose length differs from its template's (the check stops
+/// there), or nullopt. Each copy is opened once (the templates' lengths are those found
+/// at their load); missing copies are created, empty, up to the first mismatch. A copy
+/// that is a template's file raises 75 in its turn, before the lengths are compared; so
+/// does, as root, a copy that is a symbolic link.
+std::optional<SizeMismatch> checkSizes(FileService& files, const Settings& settings,
+                                       const TemplateSet& templates);
 /// "WELCOME.SCR is 234 bytes but its copy STAMPED\WELCOME.SCR is 230".
 ByteString mismatchText(const SizeMismatch& mismatch);
 /// Opens LOGIN.SCR of the current directory (creating it empty), reads and closes it.

@@ -251,7 +251,7 @@ void sweep(bool kindsListed, const FileSpace& space, const char* spaceName) {
       if (got.status != 0) {
         check(documentedCodes.contains(got.status),
               "status " + std::to_string(got.status) + " is no documented code");
-        check(got.reportRow.starts_with("Error" + reportNumberText(got.status) + " "),
+        check(got.reportRow.starts_with(errorReportText(got.status, 0) + " "),
               "report row '" + got.reportRow + "'");
       }
       // A retried signal or a continued short write changes nothing of the outcome.

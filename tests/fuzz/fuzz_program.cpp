@@ -268,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(status == 0 || status == 1 || documentedCodes.contains(status));
   if (status > 1) {
     const ByteString row = rowText(console.cursorRow());
-    FUZZ_CHECK(row.starts_with("Error" + reportNumberText(status) + " "));
+    FUZZ_CHECK(row.starts_with(errorReportText(status, 0) + " "));
   }
   FUZZ_CHECK(memory.openDescriptors() == 0);
 

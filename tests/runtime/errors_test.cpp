@@ -8,7 +8,7 @@ namespace {
 TEST(ErrorText, TextsKeepTheirBlank) {
   EXPECT_EQ(errorReportText(7, 0), "Error 7");
   EXPECT_EQ(errorReportText(53, 120), "Error 53 at pgm-ctr: 120");
-  EXPECT_EQ(reportNumberText(-4), "-4");
+  EXPECT_EQ(errorReportText(-4, 0), "Error-4");
 }
 
 TEST(ErrorText, RaiseCarriesCodeAndCallerLine) {

@@ -105,7 +105,7 @@ TEST_F(StampingTest, LongTemplateWritesOnlyItsFirst32000BytesAndLeavesTheCopyTai
   dir.write("OUT/BIG.SCR", oldCopy);
   const Settings settings = settingsFor("OUT/", {"BIG.SCR"});
   TemplateSet set = load(settings);
-  ASSERT_EQ(checkSizes(files, settings, set), 0);
+  ASSERT_FALSE(checkSizes(files, settings, set));
 
   stamp(pm, settings, set);
 
@@ -163,7 +163,7 @@ TEST_F(StampingTest, CopyThatBecameATemplatesFileIsRefusedWithNothingWritten) {
   dir.write("OUT/B.SCR", "b 01:00 AM");
   const Settings settings = settingsFor("OUT/", {"A.SCR", "B.SCR"});
   TemplateSet set = load(settings);
-  ASSERT_EQ(checkSizes(files, settings, set), 0);
+  ASSERT_FALSE(checkSizes(files, settings, set));
   stamp(pm, settings, set);
   // While running, B's copy is replaced by a link to A's template.
   std::filesystem::remove(dir / "OUT/B.SCR");
@@ -313,7 +313,7 @@ TEST_P(StampedBytes, CopyHoldsWhatTheTextBuildingPathWrote) {
   dir.write("OUT/T.SCR", oldCopy);
   const Settings settings = settingsFor("OUT/", {"T.SCR"});
   TemplateSet set = load(settings);
-  ASSERT_EQ(checkSizes(files, settings, set), 0);
+  ASSERT_FALSE(checkSizes(files, settings, set));
   const ByteString loaded = whole.substr(0, maxTemplateBytes);
 
   // Again and again: each update overwrites the slots the one before filled.

@@ -60,7 +60,7 @@ TEST_F(TemplatesTest, CountZeroLoadsNothingAndPasses) {
   const Settings settings = settingsFor("OUT/", {});
   TemplateSet set = loadTemplates(files, settings);
   EXPECT_TRUE(set.empty());
-  EXPECT_EQ(checkSizes(files, settings, set), 0);
+  EXPECT_FALSE(checkSizes(files, settings, set));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -68,7 +68,7 @@ struct LengthCase {
   const char* label;
   std::size_t templateLength;
   std::size_t copyLength;
-  std::int16_t expected;
+  bool differ;
 };
 
 void PrintTo(const LengthCase& c, std::ostream* out) {
@@ -84,7 +84,7 @@ TEST_P(CheckSizesLengths, ComparesWholeFileLengths) {
   dir.write("OUT/A.SCR", filler(c.copyLength, 'A'));
   const Settings settings = settingsFor("OUT/", {"A.SCR"});
   TemplateSet set = loadTemplates(files, settings);
-  EXPECT_EQ(checkSizes(files, settings, set), c.expected) << c.label;
+  EXPECT_EQ(checkSizes(files, settings, set).has_value(), c.differ) << c.label;
   EXPECT_EQ(dir.read("OUT/A.SCR"), filler(c.copyLength, 'A')) << c.label;
   EXPECT_FALSE(testing::isOpen(files, primaryNumber));
   EXPECT_FALSE(testing::isOpen(files, 2));
@@ -92,10 +92,12 @@ TEST_P(CheckSizesLengths, ComparesWholeFileLengths) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, CheckSizesLengths,
-    ::testing::Values(LengthCase{"same", 500, 500, 0}, LengthCase{"copy longer", 500, 501, 1},
-                      LengthCase{"copy shorter", 500, 499, 1}, LengthCase{"both empty", 0, 0, 0},
-                      LengthCase{"long template, full copy", 40000, 40000, 0},
-                      LengthCase{"long template, copy of loaded length", 40000, 32000, 1}),
+    ::testing::Values(LengthCase{"same", 500, 500, false},
+                      LengthCase{"copy longer", 500, 501, true},
+                      LengthCase{"copy shorter", 500, 499, true},
+                      LengthCase{"both empty", 0, 0, false},
+                      LengthCase{"long template, full copy", 40000, 40000, false},
+                      LengthCase{"long template, copy of loaded length", 40000, 32000, true}),
     PrintedName());
 
 TEST_F(TemplatesTest, CheckStopsAtTheFirstMismatch) {
@@ -106,7 +108,7 @@ TEST_F(TemplatesTest, CheckStopsAtTheFirstMismatch) {
   dir.write("C.SCR", "cccc");
   const Settings settings = settingsFor("OUT/", {"A.SCR", "B.SCR", "C.SCR"});
   TemplateSet set = loadTemplates(files, settings);
-  EXPECT_EQ(checkSizes(files, settings, set), 1);
+  EXPECT_TRUE(checkSizes(files, settings, set));
   EXPECT_FALSE(dir.exists("OUT/C.SCR"));
 }
 
@@ -122,7 +124,7 @@ TEST_F(TemplatesTest, EachStepOpensUsesAndClosesItsFilesInOrder) {
                                       "open B.SCR", "length B.SCR", "read B.SCR", "close B.SCR"}));
   fileSystem.log.clear();
   // Each copy is opened once; each template's length is the one its load found.
-  EXPECT_EQ(checkSizes(files, settings, set), 0);
+  EXPECT_FALSE(checkSizes(files, settings, set));
   EXPECT_EQ(fileSystem.log,
             (std::vector<std::string>{"open OUT/A.SCR", "length OUT/A.SCR", "close OUT/A.SCR",
                                       "open OUT/B.SCR", "length OUT/B.SCR", "close OUT/B.SCR"}));
@@ -142,7 +144,7 @@ TEST_F(TemplatesTest, WithNoCopiesCreatesThemUpToTheFirstNonEmptyTemplate) {
   const Settings settings = settingsFor("OUT/", {"E1.SCR", "E2.SCR", "FULL.SCR", "LATER.SCR"});
   TemplateSet set = loadTemplates(files, settings);
   fileSystem.log.clear();
-  EXPECT_EQ(checkSizes(files, settings, set), 1);
+  EXPECT_TRUE(checkSizes(files, settings, set));
   for (const char* created : {"OUT/E1.SCR", "OUT/E2.SCR", "OUT/FULL.SCR"}) {
     ASSERT_TRUE(dir.exists(created)) << created;
     EXPECT_EQ(std::filesystem::file_size(dir / created), 0u) << created;
@@ -190,12 +192,12 @@ TEST_F(TemplatesTest, LengthsAreComparedWhole) {
   std::filesystem::resize_file(dir / "A.SCR", static_cast<std::uintmax_t>(huge));
   dir.write("OUT/A.SCR", filler(32000));
   const Settings settings = settingsFor("OUT/", {"A.SCR"});
-  SizeMismatch found;
   TemplateSet set = loadTemplates(files, settings);
-  EXPECT_EQ(checkSizes(files, settings, set, &found), 1);
-  EXPECT_EQ(found.templateLength, huge);
-  EXPECT_EQ(found.copyLength, 32000);
-  EXPECT_EQ(mismatchText(found), "A.SCR is 4294999296 bytes but its copy OUT/A.SCR is 32000");
+  const std::optional<SizeMismatch> found = checkSizes(files, settings, set);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->templateLength, huge);
+  EXPECT_EQ(found->copyLength, 32000);
+  EXPECT_EQ(mismatchText(*found), "A.SCR is 4294999296 bytes but its copy OUT/A.SCR is 32000");
 }
 
 TEST_F(TemplatesTest, CopyInMissingDirectoryRaises76) {

@@ -57,10 +57,6 @@ constexpr std::array<Utf8Glyph, 256> utf8Glyphs = makeUtf8Table();
 
 }  // namespace
 
-char32_t cp437ToUnicode(std::uint8_t byte) {
-  return glyphs[byte];
-}
-
 std::string_view cp437Utf8(std::uint8_t byte) {
   const Utf8Glyph& glyph = utf8Glyphs[byte];
   return {glyph.bytes, glyph.length};

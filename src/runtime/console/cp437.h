@@ -8,9 +8,6 @@
 
 namespace bbstime {
 
-/// The Unicode code point of the glyph of `byte`.
-char32_t cp437ToUnicode(std::uint8_t byte);
-
 /// The UTF-8 bytes of the glyph of `byte` (1 to 3 bytes; the view stays valid).
 std::string_view cp437Utf8(std::uint8_t byte);
 

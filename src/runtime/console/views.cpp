@@ -22,8 +22,8 @@ void appendNumber(std::string& out, int value) {
   out.append(digits, result.ptr);
 }
 
-}  // namespace
-
+/// Glyphs of a grid byte on the output: UTF-8 of its code page 437 glyph, or in any
+/// other locale bytes 32-126 as themselves and '?' for the rest.
 void appendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
   if (utf8) {
     out += cp437Utf8(byte);
@@ -31,6 +31,8 @@ void appendGlyph(std::string& out, std::uint8_t byte, bool utf8) {
     out += (byte >= 32 && byte <= 126) ? static_cast<char>(byte) : '?';
   }
 }
+
+}  // namespace
 
 TerminalView::TerminalView(OutputSink& out, bool utf8, TerminalFlags* flags)
     : out_(out), utf8_(utf8), flags_(flags) {

@@ -15,10 +15,6 @@
 
 namespace bbstime {
 
-/// Glyphs of a grid byte on the output: UTF-8 of its code page 437 glyph, or in any
-/// other locale bytes 32-126 as themselves and '?' for the rest.
-void appendGlyph(std::string& out, std::uint8_t byte, bool utf8);
-
 /// Draws the grid at the terminal's top-left. The first flush hides the cursor and
 /// draws every cell; later ones send the changed cells only. Display mode 9 is the
 /// alternate screen, cleared to black; going back to the start-up mode leaves it,

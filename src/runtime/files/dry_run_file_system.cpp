@@ -11,18 +11,15 @@ DryRunFiles::~DryRunFiles() {
   (void)failureOf([&] { files_.closeAllFiles(); });
 }
 
-std::string nativeDirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access, bool create,
                                       FinalLink link) {
   if (create) {
-    // Asked only once the file was found missing: whether the directory would take it.
-    if (const int refused = inner().creationRefusal(nativeDirectoryOf(path)); refused != 0) {
+    // Asked only once the file was found missing: whether its directory ("" the current
+    // one) would take it.
+    const std::size_t slash = path.rfind('/');
+    std::string directory;
+    if (slash != std::string::npos) directory = slash == 0 ? "/" : path.substr(0, slash);
+    if (const int refused = inner().creationRefusal(directory); refused != 0) {
       return {-1, refused};
     }
     const int handle = nextImagined_++;

@@ -58,7 +58,4 @@ class DryRunFiles {
   FileService files_;
 };
 
-/// The directory part of a native path ("" for the current one).
-std::string nativeDirectoryOf(const std::string& path);
-
 }  // namespace bbstime

@@ -35,11 +35,11 @@ std::optional<nanoseconds> earlier(std::optional<nanoseconds> a, nanoseconds b) 
   return a && *a < b ? *a : b;
 }
 
-}  // namespace
-
 std::int64_t monotonicMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(monotonicNow()).count();
 }
+
+}  // namespace
 
 void TerminalKeys::markEnded() {
   ended_ = true;

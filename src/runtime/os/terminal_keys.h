@@ -3,8 +3,6 @@
 /// is never set; what arrives is decoded by a KeyDecoder.
 #pragma once
 
-#include <cstdint>
-
 #include "runtime/byte_string.h"
 #include "runtime/console/console.h"
 #include "runtime/console/key_decoder.h"
@@ -33,8 +31,5 @@ class TerminalKeys : public KeySource {
   bool ended_ = false;
   ClockAlarm alarm_;
 };
-
-/// CLOCK_MONOTONIC in milliseconds.
-std::int64_t monotonicMilliseconds();
 
 }  // namespace bbstime

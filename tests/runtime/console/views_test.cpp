@@ -54,18 +54,27 @@ std::string blankScreenDraw(bool cursorAlreadyHome) {
 /// What a full redraw sends first: colours reset, the whole terminal cleared, cursor hidden.
 const std::string clearAll = "\x1b[0m\x1b[2J\x1b[?25l";
 
+/// The code point of the glyph of `byte`, read back from its UTF-8 (1 to 3 bytes).
+char32_t glyphOf(std::uint8_t byte) {
+  const std::string_view utf8 = cp437Utf8(byte);
+  const auto at = [&](std::size_t i) { return static_cast<char32_t>(std::uint8_t(utf8[i])); };
+  if (utf8.size() == 1) return at(0);
+  if (utf8.size() == 2) return (at(0) & 0x1F) << 6 | (at(1) & 0x3F);
+  return (at(0) & 0x0F) << 12 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F);
+}
+
 TEST(Cp437, GlyphTableBothWays) {
-  EXPECT_EQ(cp437ToUnicode(0), U' ');
-  EXPECT_EQ(cp437ToUnicode(255), U' ');
-  EXPECT_EQ(cp437ToUnicode(1), U'\u263A');
-  EXPECT_EQ(cp437ToUnicode(27), U'\u2190');
-  EXPECT_EQ(cp437ToUnicode(127), U'\u2302');
-  EXPECT_EQ(cp437ToUnicode(176), U'\u2591');
-  EXPECT_EQ(cp437ToUnicode(65), U'A');
+  EXPECT_EQ(glyphOf(0), U' ');
+  EXPECT_EQ(glyphOf(255), U' ');
+  EXPECT_EQ(glyphOf(1), U'\u263A');
+  EXPECT_EQ(glyphOf(27), U'\u2190');
+  EXPECT_EQ(glyphOf(127), U'\u2302');
+  EXPECT_EQ(glyphOf(176), U'\u2591');
+  EXPECT_EQ(glyphOf(65), U'A');
   EXPECT_EQ(cp437Utf8(176), "\u2591");
   EXPECT_EQ(cp437Utf8(130), "\u00E9");
   for (int byte = 1; byte < 255; ++byte) {
-    EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<std::uint8_t>(byte))), byte) << byte;
+    EXPECT_EQ(unicodeToCp437(glyphOf(static_cast<std::uint8_t>(byte))), byte) << byte;
   }
   EXPECT_EQ(unicodeToCp437(U'\u00A0'), 255);
   EXPECT_EQ(unicodeToCp437(U'\u20AC'), '?');  // the euro sign has no glyph
@@ -75,10 +84,17 @@ TEST(Cp437, GlyphTableBothWays) {
 TEST(Glyphs, NoGridByteBecomesAControl) {
   for (bool utf8 : {true, false}) {
     for (int byte = 0; byte < 256; ++byte) {
-      std::string out;
-      appendGlyph(out, static_cast<std::uint8_t>(byte), utf8);
-      ASSERT_FALSE(out.empty());
-      for (unsigned char c : out) {
+      CaptureSink sink;
+      LineView view(sink, utf8);
+      ViewedConsole t(view);
+      // Between two letters, so that no glyph is a trailing blank the line drops.
+      t.console.printText(ByteString{'<', static_cast<char>(byte), '>'});
+      t.console.flush();
+      const std::string out = sink.take();
+      ASSERT_TRUE(out.starts_with('<') && out.ends_with(">\n")) << byte;
+      const std::string glyph = out.substr(1, out.size() - 3);
+      ASSERT_FALSE(glyph.empty());
+      for (unsigned char c : glyph) {
         EXPECT_TRUE(c >= 32 && c != 127) << "byte " << byte << " utf8 " << utf8;
         if (!utf8) {
           EXPECT_LT(c, 127);

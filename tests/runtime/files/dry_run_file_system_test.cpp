@@ -84,11 +84,25 @@ TEST(DryRunFileSystem, AFileTheProcessMayNotWriteRefusesTheWriteAsTheRealOneWoul
   EXPECT_EQ(testing::treeSnapshot(dir.path()), before);
 }
 
-TEST(DryRunFileSystem, DirectoryOfANativePath) {
-  EXPECT_EQ(nativeDirectoryOf("A.SCR"), "");
-  EXPECT_EQ(nativeDirectoryOf("OUT/A.SCR"), "OUT");
-  EXPECT_EQ(nativeDirectoryOf("/A.SCR"), "/");
-  EXPECT_EQ(nativeDirectoryOf("/srv/bbs/A.SCR"), "/srv/bbs");
+TEST(DryRunFileSystem, ACreationAsksTheDirectoryOfItsNativePath) {
+  // Tells which directory a creation was asked of, and refuses it.
+  struct AskedDirectory : ForwardingFileSystem {
+    using ForwardingFileSystem::ForwardingFileSystem;
+    int creationRefusal(const std::string& directory) override {
+      asked = directory;
+      return EACCES;
+    }
+    std::string asked = "(none)";
+  };
+  PosixFileSystem posix;
+  const std::pair<const char*, const char*> cases[] = {
+      {"A.SCR", ""}, {"OUT/A.SCR", "OUT"}, {"/A.SCR", "/"}, {"/srv/bbs/A.SCR", "/srv/bbs"}};
+  for (const auto& [path, directory] : cases) {
+    AskedDirectory inner(posix);
+    DryRunFileSystem dryRun(inner);
+    EXPECT_EQ(dryRun.open(path, OpenAccess::readWrite, true, FinalLink::follow).error, EACCES);
+    EXPECT_EQ(inner.asked, directory) << path;
+  }
 }
 
 }  // namespace
