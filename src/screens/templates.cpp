@@ -49,24 +49,19 @@ TemplateFiles::TemplateFiles(const TemplateSet& templates) {
   });
 }
 
-const Template* TemplateFiles::find(const FileIdentity& copy) const {
-  if (!copy.known) return nullptr;
+void TemplateFiles::refuse(const ByteString& copyPath, const FileStatus& status) const {
+  const FileIdentity copy = identityOf(status);
+  if (!copy.known) return;
   const auto found = std::lower_bound(
       entries_.begin(), entries_.end(), copy, [](const Entry& entry, const FileIdentity& key) {
         return std::tie(entry.device, entry.inode) < std::tie(key.device, key.inode);
       });
   if (found == entries_.end() || found->device != copy.device || found->inode != copy.inode) {
-    return nullptr;
+    return;
   }
-  return found->item;
-}
-
-void TemplateFiles::refuse(const ByteString& copyPath, const FileStatus& status) const {
-  if (const Template* same = find(identityOf(status))) {
-    raiseError(error::accessRefused,
-               {copyPath, "is the same file as the template " + same->name +
-                              ", whose placeholders a stamping would overwrite"});
-  }
+  raiseError(error::accessRefused,
+             {copyPath, "is the same file as the template " + found->item->name +
+                            ", whose placeholders a stamping would overwrite"});
 }
 
 ByteString stampedPath(const ByteString& outputPrefix, const Template& item) {

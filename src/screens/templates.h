@@ -70,10 +70,8 @@ class TemplateFiles {
  public:
   /// May throw std::bad_alloc.
   explicit TemplateFiles(const TemplateSet& templates);
-  /// The first template (in the set's order) whose file `copy` is, or null.
-  const Template* find(const FileIdentity& copy) const;
   /// Raises 75 (nothing written) when the copy at `copyPath`, whose status is `status`,
-  /// is the file of a template.
+  /// is the file of a template; the first in the set's order is named.
   void refuse(const ByteString& copyPath, const FileStatus& status) const;
 
  private:

@@ -21,24 +21,6 @@ bool isAsciiLetter(char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
-/// Calls `visit` with each non-empty run of `text` between separators, in order, until it
-/// returns false; false when it was stopped.
-template <class Visit>
-bool forEachComponent(std::string_view text, Visit&& visit) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (isDosSeparator(text[at])) {
-      ++at;
-      continue;
-    }
-    std::size_t end = at;
-    while (end < text.size() && !isDosSeparator(text[end])) ++end;
-    if (!visit(text.substr(at, end - at))) return false;
-    at = end;
-  }
-  return true;
-}
-
 /// A prepared path cut by its text alone.
 struct PathParts {
   char drive = 0;                // the letter, upper case, when the path names a drive

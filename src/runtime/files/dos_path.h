@@ -20,6 +20,24 @@ inline bool isDosSeparator(char byte) {
   return byte == '\\' || byte == '/';
 }
 
+/// Calls `visit` with each non-empty run of `text` between separators (a native path's
+/// "/" among them), in order, until it returns false; false when it was stopped.
+template <class Visit>
+bool forEachComponent(std::string_view text, Visit&& visit) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (isDosSeparator(text[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && !isDosSeparator(text[end])) ++end;
+    if (!visit(text.substr(at, end - at))) return false;
+    at = end;
+  }
+  return true;
+}
+
 /// ASCII letters compared without regard to case; all other bytes must be equal.
 bool equalIgnoringCase(const std::string& a, const std::string& b);
 

@@ -121,28 +121,7 @@ void NameLookup::fileMade() {
   listings_->kept.clear();
 }
 
-namespace {
-
-/// Calls `visit` with each non-empty component of a native folder path, in order, until
-/// it returns false; false when it was stopped.
-template <class Visit>
-bool forEachComponent(std::string_view folder, Visit&& visit) {
-  std::size_t at = 0;
-  while (at < folder.size()) {
-    const std::size_t end = std::min(folder.find('/', at), folder.size());
-    if (end > at && !visit(folder.substr(at, end - at))) return false;
-    at = end + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
-NativePath NameLookup::resolve(const ByteString& prepared) {
-  return walk(prepared, true);
-}
-
-NativePath NameLookup::walk(const ByteString& prepared, bool lookUpName) {
+NativePath NameLookup::resolve(const ByteString& prepared, bool lookUpName) {
   const ExactPathText text = exactPathText(prepared);
   NativePath result;
   if (text.drive != 0) {
@@ -190,7 +169,7 @@ ByteString NameLookup::findFirstPlainFile(const ByteString& pattern, SourceLocat
   if (prepared.empty()) return {};
   const char last = prepared.back();
   if (isDosSeparator(last) || last == ':') prepared += "*.*";
-  const NativePath place = walk(prepared, false);
+  const NativePath place = resolve(prepared, false);
   if (place.problem != PathProblem::none || place.name.empty()) return {};
   // Straight from the kept listing: a search per listed name must not copy it each time.
   int listError = 0;

@@ -45,9 +45,10 @@ class NameLookup {
   NameLookup(const NameLookup&) = delete;
   NameLookup& operator=(const NameLookup&) = delete;
 
-  /// Every component of a prepared path resolved; a missing last one keeps its prepared
-  /// name. An exact name wins, else the first in byte order that matches ignoring case.
-  NativePath resolve(const ByteString& prepared);
+  /// Every component of a prepared path resolved (the last one only when `lookUpName`); a
+  /// missing last one keeps its prepared name. An exact name wins, else the first in byte
+  /// order that matches ignoring case.
+  NativePath resolve(const ByteString& prepared, bool lookUpName = true);
   /// The own name of the first plain file that `pattern` names ("*" and "?" allowed),
   /// or empty when none does, or the system says the place is missing or not visible.
   /// A pattern ending in "\\", "/" or a drive's ":" names every file of that directory.
@@ -66,8 +67,6 @@ class NameLookup {
 
  private:
   struct Listings;
-  /// resolve, the last component looked up only when `lookUpName`.
-  NativePath walk(const ByteString& prepared, bool lookUpName);
 
   std::unique_ptr<Listings> listings_;
   FileSystem& fileSystem_;
