@@ -41,7 +41,7 @@ void reloadSet(ProgramState& state, Services& services) {
   }
   if (failure || fresh.mismatch) {
     const ByteString why = failure ? errorDiagnosticText(*failure) : mismatchText(*fresh.mismatch);
-    const ByteString line = why + "; " + reloadRefusedText;
+    const ByteString line = why + "; reload refused, the old set stays";
     services.log.write(line);
     status.status(line);
   } else {

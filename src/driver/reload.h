@@ -4,15 +4,10 @@
 /// the program only when a stop is asked meanwhile.
 #pragma once
 
-#include "runtime/byte_string.h"
-
 namespace bbstime {
 
 struct ProgramState;
 struct Services;
-
-/// The text the log line of a refused reload ends with.
-inline const ByteString reloadRefusedText = "reload refused, the old set stays";
 
 /// Tells the service manager of the reload, takes the host's zone anew, and loads and
 /// tries the new set. When it would start: what a start creates is made, the set is

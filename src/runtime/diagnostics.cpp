@@ -6,19 +6,28 @@
 namespace bbstime {
 
 void Diagnostics::write(const ByteString& what) {
-  if (out_ != nullptr) out_->write(diagnosticLine(what, journal_));
+  writeLine(what, LogPriority::error);
 }
 
 void Diagnostics::warn(const ByteString& what) {
-  if (out_ != nullptr) out_->write(diagnosticLine(what, journal_, LogPriority::warning));
+  writeLine(what, LogPriority::warning);
 }
 
 void Diagnostics::notice(const ByteString& what) {
-  if (out_ != nullptr) out_->write(diagnosticLine(what, journal_, LogPriority::notice));
+  writeLine(what, LogPriority::notice);
 }
 
 void Diagnostics::note(const ByteString& what) {
-  if (out_ != nullptr && journal_) out_->write(diagnosticLine(what, true, LogPriority::info));
+  if (journal_) writeLine(what, LogPriority::info);
+}
+
+void Diagnostics::writeLine(const ByteString& what, LogPriority priority) {
+  if (out_ == nullptr) return;
+  ByteString line = journal_ ? journalMark(priority) : ByteString();
+  line += "bbstime: ";
+  line += shown(what);
+  line += '\n';
+  out_->write(line);
 }
 
 ByteString journalMark(LogPriority priority) {
@@ -26,14 +35,6 @@ ByteString journalMark(LogPriority priority) {
   ByteString mark = "<0>";
   mark[1] = static_cast<char>('0' + static_cast<int>(priority));
   return mark;
-}
-
-ByteString diagnosticLine(const ByteString& what, bool journal, LogPriority priority) {
-  ByteString line = journal ? journalMark(priority) : ByteString();
-  line += "bbstime: ";
-  line += shown(what);
-  line += '\n';
-  return line;
 }
 
 bool journalStreamNames(std::string_view value, std::uint64_t device, std::uint64_t inode) {

@@ -15,6 +15,9 @@
 
 namespace bbstime {
 
+/// The journal's priorities the lines use.
+enum class LogPriority { error = 3, warning = 4, notice = 5, info = 6, debug = 7 };
+
 class Diagnostics {
  public:
   /// Writes nowhere.
@@ -22,7 +25,9 @@ class Diagnostics {
   /// Writes every line to `out`, marked for the journal when `journal`.
   Diagnostics(OutputSink& out, bool journal) : out_(&out), journal_(journal) {}
 
-  /// One line: "bbstime: " + what, and a line end; an error.
+  /// One line, an error: "bbstime: " and `what` with every byte outside 32-126 (a line
+  /// end too) shown as \xNN, so it stays one line and sends no terminal a control, then
+  /// a line end.
   void write(const ByteString& what);
   /// The same at the warning priority: something a sysop should mend, no failure.
   void warn(const ByteString& what);
@@ -34,18 +39,13 @@ class Diagnostics {
   bool writes() const { return out_ != nullptr; }
 
  private:
+  /// The line as written: the priority's mark ("<3>") first when for the journal.
+  void writeLine(const ByteString& what, LogPriority priority);
+
   OutputSink* out_ = nullptr;
   bool journal_ = false;
 };
 
-/// The journal's priorities the lines use.
-enum class LogPriority { error = 3, warning = 4, notice = 5, info = 6, debug = 7 };
-
-/// The line as written: the priority's mark ("<3>") when for the journal, "bbstime: ",
-/// `what` with every byte outside 32-126 (a line end too) shown as \xNN, so it stays
-/// one line and sends no terminal a control, and "\n".
-ByteString diagnosticLine(const ByteString& what, bool journal,
-                          LogPriority priority = LogPriority::error);
 /// The journal's mark of `priority`: "<3>" for an error.
 ByteString journalMark(LogPriority priority);
 

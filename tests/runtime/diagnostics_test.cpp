@@ -21,10 +21,12 @@ TEST(Diagnostics, OneMarkedLinePerReport) {
   EXPECT_EQ(journal.text, "<3>bbstime: A.SCR is 3 bytes but its copy B is 2: nothing stamped\n");
   // A name from TIME.INI cannot break the line or send a control to a terminal, not even
   // an 8-bit one (0x9B is CSI where a terminal takes those).
-  EXPECT_EQ(diagnosticLine("A\r\nB\x1b[2J\x7f\xe9\x9b"
-                           "12;30H",
-                           false),
-            "bbstime: A\\x0D\\x0AB\\x1B[2J\\x7F\\xE9\\x9B12;30H\n");
+  Collected shownSafely;
+  Diagnostics safely(shownSafely, false);
+  safely.write(
+      "A\r\nB\x1b[2J\x7f\xe9\x9b"
+      "12;30H");
+  EXPECT_EQ(shownSafely.text, "bbstime: A\\x0D\\x0AB\\x1B[2J\\x7F\\xE9\\x9B12;30H\n");
   EXPECT_FALSE(Diagnostics().writes());
   Diagnostics().write("nowhere");
 }

@@ -42,9 +42,6 @@ class ServiceNotifier : public ServiceStatus {
   void alive() override;
   std::optional<std::chrono::nanoseconds> watchdogInterval() const override { return watchdog_; }
 
-  /// True when there is a socket to tell: NOTIFY_SOCKET named a usable address.
-  bool notifying() const { return fd_ >= 0; }
-
  private:
   void send(std::string_view message);
 

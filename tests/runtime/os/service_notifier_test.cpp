@@ -106,8 +106,9 @@ TEST(ServiceNotifier, TellsAManagerAtAPathInOrder) {
   const std::string path = (dir / "notify").string();
   const ManagerSocket manager(path);
   ASSERT_TRUE(manager.bound());
+  const int descriptors = openDescriptors();
   ServiceNotifier notifier(ServiceEnvironment{path, std::nullopt, std::nullopt});
-  EXPECT_TRUE(notifier.notifying());
+  EXPECT_EQ(openDescriptors(), descriptors + 1);  // its socket
   EXPECT_EQ(notifier.watchdogInterval(), std::nullopt);
   const long long before = monotonicMicros();
   tellEverything(notifier);
@@ -153,12 +154,11 @@ TEST(ServiceNotifier, WithoutASocketOpensNothingAndSendsNothing) {
   {
     // A watchdog without a manager to ping is no watchdog: no extra wake-up for it.
     ServiceNotifier notifier(ServiceEnvironment{std::nullopt, "20000000", std::nullopt});
-    EXPECT_FALSE(notifier.notifying());
     EXPECT_EQ(notifier.watchdogInterval(), std::nullopt);
     EXPECT_EQ(openDescriptors(), descriptors);
     tellEverything(notifier);
     ServiceNotifier fromProcess;
-    EXPECT_FALSE(fromProcess.notifying());
+    EXPECT_EQ(openDescriptors(), descriptors);
     tellEverything(fromProcess);
   }
   EXPECT_TRUE(manager.received().empty());
@@ -170,14 +170,16 @@ TEST(ServiceNotifier, AnAddressItCannotUseOrReachChangesNothing) {
   for (const std::string& name :
        {std::string(), std::string("relative/notify"), std::string("@"), tooLong}) {
     SCOPED_TRACE(name);
+    const int descriptors = openDescriptors();
     ServiceNotifier notifier(ServiceEnvironment{name, "20000000", std::nullopt});
-    EXPECT_FALSE(notifier.notifying());
+    EXPECT_EQ(openDescriptors(), descriptors);  // no socket
     EXPECT_EQ(notifier.watchdogInterval(), std::nullopt);
     tellEverything(notifier);
   }
   // Nobody listens there: every datagram is dropped and the program goes on.
+  const int descriptors = openDescriptors();
   ServiceNotifier unheard(ServiceEnvironment{(dir / "gone").string(), std::nullopt, std::nullopt});
-  EXPECT_TRUE(unheard.notifying());
+  EXPECT_EQ(openDescriptors(), descriptors + 1);  // its socket
   tellEverything(unheard);
 }
 
