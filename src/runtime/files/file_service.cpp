@@ -85,9 +85,11 @@ struct FileService::Table {
     ++inUse;
     return *slot;
   }
-  /// Frees the slot as a fresh one would be.
+  /// Frees the slot as a fresh one would be: made anew in place, which costs a stamped
+  /// copy half what an assignment of a temporary did.
   void release(OpenFile& file) {
-    file = OpenFile{};
+    std::destroy_at(&file);
+    std::construct_at(&file);
     --inUse;
   }
 };
