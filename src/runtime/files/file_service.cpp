@@ -407,14 +407,15 @@ void FileService::takeByte(FileNumber number, SourceLocation where) {
 void FileService::closeFile(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) return;
-  const int handle = file->handle;
-  const ByteString path = std::move(file->path);  // for the report of a failed close
-  // Freed before the close: a failed one leaves the number free, as Linux the descriptor.
-  table_->release(*file);
-  if (handle < 0) return;
-  if (const int closed = fileSystem_.close(handle); closed != 0) {
-    raiseForErrno(closed, path, where);
+  const int closed = file->handle < 0 ? 0 : fileSystem_.close(file->handle);
+  if (closed == 0) {
+    table_->release(*file);
+    return;
   }
+  // A failed close frees the number too, as Linux frees the descriptor.
+  const ByteString path = std::move(file->path);  // for the report
+  table_->release(*file);
+  raiseForErrno(closed, path, where);
 }
 
 void FileService::closeAllFiles(SourceLocation where) {
