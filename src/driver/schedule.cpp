@@ -1,6 +1,16 @@
 #include "driver/schedule.h"
 
+#include <string>
+
 namespace bbstime {
+
+namespace {
+
+ByteString copiesText(std::size_t copies) {
+  return std::to_string(copies) + (copies == 1 ? " copy" : " copies");
+}
+
+}  // namespace
 
 Schedule scheduleOf(const Settings& settings) {
   Schedule schedule;
@@ -25,6 +35,16 @@ RoundedTime nextStampingMinute(const Schedule& schedule, const RoundedTime& time
   const int next =
       ((time.hour * 60 + time.minute) / schedule.minutes + 1) * schedule.minutes % minutesPerDay;
   return RoundedTime{next / 60, next % 60, 0};
+}
+
+ByteString stampedStatusLine(std::size_t copies, const RoundedTime& time,
+                             const Schedule& schedule) {
+  return "Stamped " + copiesText(copies) + " at " + minuteText(time) + "; next at " +
+         minuteText(nextStampingMinute(schedule, time));
+}
+
+ByteString stampedLogLine(std::size_t copies, const RoundedTime& time) {
+  return "stamped " + copiesText(copies) + " at " + minuteText(time);
 }
 
 }  // namespace bbstime

@@ -1,10 +1,16 @@
 /// The update schedule, decided once from TIME.INI when a set is adopted: the minutes
 /// from one stamping to the next ("ONE" 1, "FIVE" 5, any other word 10) and the form of
-/// the time text ("MILITARY" the 24-hour one, any other word the 12-hour one).
+/// the time text ("MILITARY" the 24-hour one, any other word the 12-hour one). And the
+/// words a stamping leaves outside the screen, the service manager's status line and the
+/// journal's info line: their times are the shown minute in the 24-hour form, whatever
+/// TIME.INI's format, so a log reads the same for every board.
 #pragma once
+
+#include <cstddef>
 
 #include "config/settings.h"
 #include "driver/time_text.h"
+#include "runtime/byte_string.h"
 
 namespace bbstime {
 
@@ -20,5 +26,10 @@ Schedule scheduleOf(const Settings& settings);
 bool scheduleAllows(const Schedule& schedule, const RoundedTime& time, bool& firstPass);
 /// The next minute after `time`'s that the schedule stamps.
 RoundedTime nextStampingMinute(const Schedule& schedule, const RoundedTime& time);
+
+/// "Stamped 100 copies at 14:35; next at 14:40".
+ByteString stampedStatusLine(std::size_t copies, const RoundedTime& time, const Schedule& schedule);
+/// "stamped 100 copies at 14:35".
+ByteString stampedLogLine(std::size_t copies, const RoundedTime& time);
 
 }  // namespace bbstime

@@ -1,9 +1,8 @@
-#include "driver/stamping_report.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "driver/schedule.h"
 #include "support/fakes.h"
 
 namespace bbstime {
