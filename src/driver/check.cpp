@@ -192,7 +192,7 @@ void printFailure(ByteString& out, const RaisedError& raised, const StartUpSet& 
 int runCheck(FileSystem& fileSystem, const ProcessFacts& process, ByteString& report,
              Diagnostics log, const SignalRequests& signals) {
   DryRunFiles dryRun(fileSystem, process);
-  FileService& files = dryRun.files();
+  FileService& files = dryRun.files;
   const bool loginExists = files.names().lookUp("LOGIN.SCR").status.has_value();
   StartUpSet set;
   std::optional<RaisedError> failure;

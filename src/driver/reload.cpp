@@ -25,9 +25,9 @@ void reloadSet(ProgramState& state, Services& services) {
   {
     DryRunFiles dryRun(services.files.fileSystem(), services.files.process());
     failure = failureOf([&] {
-      const KeptListings keptListings(dryRun.files().names());
-      loadSet(dryRun.files(), fresh, services.signals);
-      if (!fresh.mismatch) tryStart(dryRun.files(), fresh);
+      const KeptListings keptListings(dryRun.files.names());
+      loadSet(dryRun.files, fresh, services.signals);
+      if (!fresh.mismatch) tryStart(dryRun.files, fresh);
     });
   }
   // Made for real only after the trial passed; a failure now is a file changed since.

@@ -4,13 +4,6 @@
 
 namespace bbstime {
 
-DryRunFiles::DryRunFiles(FileSystem& fileSystem, const ProcessFacts& process)
-    : dryRun_(fileSystem), files_(dryRun_, process) {}
-
-DryRunFiles::~DryRunFiles() {
-  (void)failureOf([&] { files_.closeAllFiles(); });
-}
-
 SysResult<int> DryRunFileSystem::open(const std::string& path, OpenAccess access, bool create,
                                       FinalLink link) {
   if (create) {

@@ -43,19 +43,13 @@ class DryRunFileSystem : public ForwardingFileSystem {
 };
 
 /// A file service over a dry run of `fileSystem`: it reads what is there and changes
-/// nothing on disk. Its files are closed when it ends; a
-/// failure then is not reported (the trial is over).
-class DryRunFiles {
- public:
-  DryRunFiles(FileSystem& fileSystem, const ProcessFacts& process);
-  ~DryRunFiles();
-  DryRunFiles(const DryRunFiles&) = delete;
-  DryRunFiles& operator=(const DryRunFiles&) = delete;
-  FileService& files() { return files_; }
-
- private:
-  DryRunFileSystem dryRun_;
-  FileService files_;
+/// nothing on disk. Its files are closed when it ends; a failure then is not reported
+/// (the trial is over).
+struct DryRunFiles {
+  DryRunFiles(FileSystem& fileSystem, const ProcessFacts& process)
+      : dryRun(fileSystem), files(dryRun, process) {}
+  DryRunFileSystem dryRun;
+  FileService files;
 };
 
 }  // namespace bbstime
