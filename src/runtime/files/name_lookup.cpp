@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "runtime/files/errno_meaning.h"
-#include "runtime/files/process_facts.h"
 
 namespace bbstime {
 
@@ -123,15 +122,10 @@ void NameLookup::fileMade() {
 
 NativePath NameLookup::resolve(const ByteString& prepared, bool lookUpName) {
   const ExactPathText text = exactPathText(prepared);
-  NativePath result;
-  if (text.drive != 0) {
-    const auto root = process_.rootOf(text.drive);
-    if (!root || root->empty()) {
-      result.problem = PathProblem::unmappedDrive;
-      return result;
-    }
-    result.directory = *root;
-  } else if (text.belowRoot.directory.starts_with('/')) {
+  // From the drive's root, else from "/" or the current directory.
+  NativePath result = exactDosPath({text.drive, {}}, process_);
+  if (result.problem != PathProblem::none) return result;
+  if (text.drive == 0 && text.belowRoot.directory.starts_with('/')) {
     result.directory.assign(1, '/');  // assigning a literal trips a false -Wrestrict
   }
   result.endsAtDirectory = text.belowRoot.endsAtDirectory;
