@@ -58,11 +58,8 @@ struct CodeMeaning {
 
 constexpr CodeMeaning codeMeanings[] = {
     {error::badArgument, "bad argument"},
-    {error::noTextForm, "number has no text form"},
     {error::outOfMemory, "out of memory"},
-    {error::tooManyTexts, "out of text space"},
     {error::textTooLong, "text too long"},
-    {error::outOfPaper, "out of paper"},
     {error::internalFailure, "internal failure"},
     {error::numberNotOpen, "file number not open"},
     {error::fileNotFound, "file not found"},
@@ -75,12 +72,10 @@ constexpr CodeMeaning codeMeanings[] = {
     {error::tooManyFiles, "too many open files"},
     {error::deviceUnavailable, "device unavailable"},
     {error::lockedOrReadOnly, "permission denied"},
-    {error::driveNotReady, "drive not ready"},
     {error::mediaFailure, "input/output error"},
     {error::renameAcrossDevices, "not the same device"},
     {error::accessRefused, "access refused"},
     {error::pathNotFound, "path not found"},
-    {error::memoryDamaged, "memory damaged"},
 };
 
 /// A few words on what a code means ("file not found"), for a raise that gave none.

@@ -37,11 +37,8 @@ class SourceLocation {
 
 namespace error {
 inline constexpr ErrorCode badArgument = 5;
-inline constexpr ErrorCode noTextForm = 6;
 inline constexpr ErrorCode outOfMemory = 7;
-inline constexpr ErrorCode tooManyTexts = 14;
 inline constexpr ErrorCode textTooLong = 15;
-inline constexpr ErrorCode outOfPaper = 27;
 inline constexpr ErrorCode internalFailure = 51;
 inline constexpr ErrorCode numberNotOpen = 52;
 inline constexpr ErrorCode fileNotFound = 53;
@@ -54,12 +51,10 @@ inline constexpr ErrorCode badFileName = 64;
 inline constexpr ErrorCode tooManyFiles = 67;
 inline constexpr ErrorCode deviceUnavailable = 68;
 inline constexpr ErrorCode lockedOrReadOnly = 70;
-inline constexpr ErrorCode driveNotReady = 71;
 inline constexpr ErrorCode mediaFailure = 72;
 inline constexpr ErrorCode renameAcrossDevices = 74;
 inline constexpr ErrorCode accessRefused = 75;
 inline constexpr ErrorCode pathNotFound = 76;
-inline constexpr ErrorCode memoryDamaged = 241;
 }  // namespace error
 
 /// Exit statuses besides an ErrorCode after an error report.

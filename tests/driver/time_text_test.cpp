@@ -13,6 +13,7 @@
 namespace bbstime {
 namespace {
 
+using testing::noTextForm;
 using testing::numberText;
 
 using testing::at;
@@ -127,7 +128,7 @@ TEST(NumberText, ValuesNoMinuteGivesRaiseSix) {
       numberText(value);
       FAIL() << value;
     } catch (const RaisedError& e) {
-      EXPECT_EQ(e.code(), error::noTextForm);
+      EXPECT_EQ(e.code(), noTextForm);
     }
   }
 }

@@ -9,13 +9,13 @@
 namespace bbstime {
 
 inline const std::set<int> documentedCodes = {
-    error::outOfMemory,         error::tooManyTexts,    error::textTooLong,
-    error::outOfPaper,          error::internalFailure, error::numberNotOpen,
-    error::fileNotFound,        error::wrongFileMode,   error::numberAlreadyOpen,
-    error::deviceFailure,       error::diskFull,        error::noItemLeft,
-    error::badFileName,         error::tooManyFiles,    error::deviceUnavailable,
-    error::lockedOrReadOnly,    error::driveNotReady,   error::mediaFailure,
-    error::renameAcrossDevices, error::accessRefused,   error::pathNotFound,
-    error::memoryDamaged};
+    error::outOfMemory, error::textTooLong, error::internalFailure, error::numberNotOpen,
+    error::fileNotFound, error::wrongFileMode, error::numberAlreadyOpen, error::deviceFailure,
+    error::diskFull, error::noItemLeft, error::badFileName, error::tooManyFiles,
+    error::deviceUnavailable, error::lockedOrReadOnly, error::mediaFailure,
+    error::renameAcrossDevices, error::accessRefused, error::pathNotFound,
+    // Listed too, though the program raises none of them: too many texts, out of paper,
+    // drive not ready, damaged bookkeeping.
+    14, 27, 71, 241};
 
 }  // namespace bbstime

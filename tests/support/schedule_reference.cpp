@@ -32,7 +32,7 @@ ByteString numberText(double value) {
   const double tenths = std::round(value * 10);
   if (!std::isfinite(value) || value < 0 || tenths >= 1000 ||
       std::fabs(tenths - value * 10) > 1e-6) {
-    raiseError(error::noTextForm);
+    raiseError(noTextForm);
   }
   const int whole = static_cast<int>(tenths) / 10;
   const int tenth = static_cast<int>(tenths) % 10;

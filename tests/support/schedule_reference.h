@@ -26,5 +26,7 @@ std::int16_t findText(std::int16_t start, const ByteString& text, const ByteStri
 /// 99.9) with its sign byte, no leading zero and no trailing one. Raises 6 for any
 /// other value, which no minute gives.
 ByteString numberText(double value);
+/// The code numberText raises: the number has no text form.
+inline constexpr ErrorCode noTextForm = 6;
 
 }  // namespace bbstime::testing
