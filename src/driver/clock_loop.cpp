@@ -7,7 +7,7 @@
 #include "driver/schedule.h"
 #include "driver/services.h"
 #include "driver/time_text.h"
-#include "runtime/console/quit_keys.h"
+#include "runtime/console/keys.h"
 #include "runtime/errors.h"
 #include "runtime/os/stamp_trace.h"
 #include "runtime/service_status.h"

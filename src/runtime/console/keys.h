@@ -1,6 +1,7 @@
 /// Keystrokes by name. A keystroke is one byte (an ordinary key) or the byte 0 followed
 /// by the PC scan code of an extended key; these are the codes the key decoder gives
-/// and the keys the program compares, defined here once.
+/// and the keys the program compares, defined here once, and QuitKeys, which tells when
+/// they end the program.
 #pragma once
 
 #include <cstdint>
@@ -66,5 +67,18 @@ inline constexpr char escape = 27;
 inline ByteString quitKey() {
   return extendedKey(ScanCode::altX);
 }
+
+/// Tells, key by key, when the clock loop must end as on Alt-X: Alt-X itself, or an
+/// Escape key followed by x or X with no other key between, however long apart (a person
+/// types ESC, then x; the decoder alone would have given up on the pair).
+class QuitKeys {
+ public:
+  /// Takes the key of one poll (empty: none came, which breaks no pair); true when it
+  /// ends the program.
+  bool ends(const ByteString& key);
+
+ private:
+  bool afterEscape_ = false;
+};
 
 }  // namespace bbstime

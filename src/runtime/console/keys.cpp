@@ -1,5 +1,3 @@
-#include "runtime/console/quit_keys.h"
-
 #include "runtime/console/keys.h"
 
 namespace bbstime {

@@ -1,4 +1,4 @@
-#include "runtime/console/quit_keys.h"
+#include "runtime/console/keys.h"
 
 #include <gtest/gtest.h>
 
