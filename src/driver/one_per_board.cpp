@@ -20,6 +20,9 @@ namespace bbstime {
 
 namespace {
 
+/// What a second instance says: the line on standard output, and the log line's text.
+const ByteString boardInUseText = "another bbstime is stamping this board";
+
 /// Enough for a full template set and its stamped texts, asked for before anything
 /// else happens.
 constexpr std::size_t requiredMemory = 8u << 20;
@@ -30,7 +33,8 @@ int runOnTheSystem(RunMode mode) {
   // A run without a screen has nothing to keep clean on a terminal.
   StandardErrorLog log(mode == RunMode::once);
   if (!memoryAvailable(requiredMemory)) {
-    writeStartUpRefusal("Program too big");
+    // Before the console exists, and without a line end.
+    writeAll(standardOutputFd, "Program too big");
     log.diagnostics().write("Program too big: the memory it needs cannot be had");
     return exitStatus::programTooBig;
   }

@@ -4,12 +4,8 @@
 #pragma once
 
 #include "driver/command_line.h"
-#include "runtime/byte_string.h"
 
 namespace bbstime {
-
-/// What a second instance says: the line on standard output, and the log line's text.
-inline const ByteString boardInUseText = "another bbstime is stamping this board";
 
 /// The whole program in `mode` on the real terminal, clock and file system (--once and
 /// --check take no terminal; a run and --once hold the board lock to the end); the exit

@@ -8,8 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "runtime/os/fd_sink.h"
-
 namespace bbstime {
 
 namespace {
@@ -140,10 +138,6 @@ bool memoryAvailable(std::size_t bytes) {
   if (block == MAP_FAILED) return false;
   ::munmap(block, bytes);
   return true;
-}
-
-void writeStartUpRefusal(const char* text) {
-  writeAll(STDOUT_FILENO, text);
 }
 
 }  // namespace bbstime

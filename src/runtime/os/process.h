@@ -42,8 +42,4 @@ int clearOfStandardStreams(int fd);
 /// Asks for them and gives them back without touching a page.
 bool memoryAvailable(std::size_t bytes);
 
-/// Writes a refusal that comes before the console exists ("Program too big") to
-/// standard output, without a line end.
-void writeStartUpRefusal(const char* text);
-
 }  // namespace bbstime
