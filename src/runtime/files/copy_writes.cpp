@@ -99,17 +99,17 @@ CopyWrites::CopyWrites(FileService& files, FileNumber number, VetNewCopy vetNewC
 
 void CopyWrites::write(StampedCopy& copy, const ByteString& content) {
   const auto length = static_cast<std::int64_t>(content.size());
+  const SourceLocation where = SourceLocation::current();
   openBoardFile(files_, copy.path, number_);
+  OpenFile& file = files_.binaryFile(number_, where);
   // What was opened, not what a name led to before: the copy may have been replaced.
-  const FileStatus status = files_.fileStatus(number_);
+  const FileStatus status = files_.statusOf(file, where);
   const FileIdentity identity = identityOf(status);
   // The file reserved last passed this.
   if (identity != copy.reserved) vetNewCopy_(copy.path.given(), status);
-  const OpenFile& file = files_.binaryFile(number_, SourceLocation::current());
   // Only regular files are limited; the write itself would be cut short there.
   if (sizeLimit_ && length > *sizeLimit_ && status.kind == FileStatus::Kind::regular) {
-    raiseOn(error::diskFull, file, "the write would pass the file-size limit",
-            SourceLocation::current());
+    raiseOn(error::diskFull, file, "the write would pass the file-size limit", where);
   }
   if (identity.known) {
     reserve(copy, file, identity, status, length);
@@ -117,10 +117,10 @@ void CopyWrites::write(StampedCopy& copy, const ByteString& content) {
     // cannot have (btrfs), and a write can stop part way. The copy's own bytes go first:
     // stopped there, they leave it as it was; once in, their blocks take the new bytes.
     if (copy.copiesOnWrite && file.access == OpenAccess::readWrite) {
-      writeFromStart(files_, number_, files_.readBytes(number_, static_cast<int>(length)));
+      writeOver(files_, file, files_.readBytes(number_, static_cast<int>(length)), where);
     }
   }
-  writeFromStart(files_, number_, content);
+  writeOver(files_, file, content, where);
   files_.closeFile(number_);
 }
 
@@ -149,11 +149,15 @@ void CopyWrites::reserve(StampedCopy& copy, const OpenFile& file, const FileIden
 
 void CopyWrites::writeFromStart(FileService& files, FileNumber number, const ByteString& data,
                                 SourceLocation where) {
-  OpenFile& file = files.binaryFile(number, where);
+  writeOver(files, files.binaryFile(number, where), data, where);
+}
+
+void CopyWrites::writeOver(FileService& files, OpenFile& file, const ByteString& data,
+                           SourceLocation where) {
   FileSystem& fileSystem = files.fileSystem();
   if (data.empty()) {
     // A character device has no end to cut.
-    if (!file.deviceKnown) files.fileStatus(number, where);
+    if (!file.deviceKnown) files.statusOf(file, where);
     if (file.device) return;
     if (const int cut = fileSystem.truncate(file.handle, 0); cut != 0) {
       raiseWriteError(file, cut, where);

@@ -66,6 +66,9 @@ class CopyWrites {
                              SourceLocation where = SourceLocation::current());
 
  private:
+  /// writeFromStart over a file found already.
+  static void writeOver(FileService& files, OpenFile& file, const ByteString& data,
+                        SourceLocation where);
   /// Once the blocks are allocated, overwriting them cannot find the disk full.
   void reserve(StampedCopy& copy, const OpenFile& file, const FileIdentity& identity,
                const FileStatus& status, std::int64_t length);

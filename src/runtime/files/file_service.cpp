@@ -364,8 +364,12 @@ OpenFile& FileService::binaryFile(FileNumber number, SourceLocation where) {
 FileStatus FileService::fileStatus(FileNumber number, SourceLocation where) {
   OpenFile* file = table_->find(number);
   if (file == nullptr) raiseError(error::numberNotOpen, where);
-  if (file->handle < 0) return FileStatus{FileStatus::Kind::characterDevice, 0, 0, 0, 0};
-  return noteStatus(fileSystem_, *file, where);
+  return statusOf(*file, where);
+}
+
+FileStatus FileService::statusOf(OpenFile& file, SourceLocation where) {
+  if (file.handle < 0) return FileStatus{FileStatus::Kind::characterDevice, 0, 0, 0, 0};
+  return noteStatus(fileSystem_, file, where);
 }
 
 std::int64_t FileService::fileLength(FileNumber number, SourceLocation where) {

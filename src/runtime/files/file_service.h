@@ -79,6 +79,8 @@ class FileService {
   struct Table;
   /// The open file of that number in Binary mode; raises 52 or 54 otherwise.
   OpenFile& binaryFile(FileNumber number, SourceLocation where);
+  /// fileStatus of a file found already.
+  FileStatus statusOf(OpenFile& file, SourceLocation where);
   /// binaryFile, and a count a read may ask (0 to the longest text), else raises.
   OpenFile& fileToRead(FileNumber number, int count, SourceLocation where);
   /// The open file of that number in Input mode, its buffer refilled when it is used up
