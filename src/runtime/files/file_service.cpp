@@ -277,8 +277,6 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
   // An exact match always wins, so a path that opens as prepared needs no directory
   // listing; only a name missing in that form is looked up without regard to case.
   const std::string& exact = exactTarget(path, where);
-  // As root nothing is created through a link, whatever the open may follow.
-  const FinalLink creation = process_.privileged() ? FinalLink::refuse : entry.link;
   const OpenAccess firstAccess =
       entry.mode == FileMode::Binary ? OpenAccess::readWrite : OpenAccess::readOnly;
   const auto direct = fileSystem_.open(exact, firstAccess, false, entry.link);
@@ -288,6 +286,8 @@ void FileService::openNamedFile(OpenFile& entry, const PreparedPath& path, Sourc
     return;
   }
   refuseFinalLink(fileSystem_, entry, exact, direct.error, where);
+  // As root nothing is created through a link, whatever the open may follow.
+  const FinalLink creation = process_.privileged() ? FinalLink::refuse : entry.link;
   if (direct.error != ENOENT && direct.error != ENOTDIR) {
     // The name is there as prepared; what refused it answers for read-write too.
     if (entry.mode == FileMode::Binary) {
