@@ -183,11 +183,25 @@ ByteString NameLookup::findFirstPlainFile(const ByteString& pattern, SourceLocat
     if (status.ok()) listing->searchable = true;
     return status.ok() && status.value.kind == FileStatus::Kind::regular;
   };
-  // A name with no wildcard fits the names equal to it without regard to case.
+  // A name with no wildcard fits the names equal to it without regard to case, which
+  // lie in byte order between its upper-case (prepared) and its lower-case form.
   const NamePattern fits(place.name);
-  for (std::size_t i = 0; i < listing->names.size(); ++i) {
-    const std::string& name = listing->names[i];
-    if (!name.starts_with('.') && fits.matches(name) && plainFileAt(i)) return name;
+  const std::vector<std::string>& names = listing->names;
+  auto from = names.begin();
+  auto to = names.end();
+  if (place.name.find_first_of("*?") == std::string::npos) {
+    std::string lower = place.name;
+    for (char& byte : lower) {
+      if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    }
+    from = std::lower_bound(from, to, place.name);
+    to = std::upper_bound(from, to, lower);
+  }
+  for (auto at = from; at != to; ++at) {
+    if (!at->starts_with('.') && fits.matches(*at) &&
+        plainFileAt(static_cast<std::size_t>(at - names.begin()))) {
+      return *at;
+    }
   }
   return {};
 }
