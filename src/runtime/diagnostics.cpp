@@ -1,7 +1,6 @@
 #include "runtime/diagnostics.h"
 
 #include "runtime/shown.h"
-#include "runtime/whole_number.h"
 
 namespace bbstime {
 
@@ -35,13 +34,6 @@ ByteString journalMark(LogPriority priority) {
   ByteString mark = "<0>";
   mark[1] = static_cast<char>('0' + static_cast<int>(priority));
   return mark;
-}
-
-bool journalStreamNames(std::string_view value, std::uint64_t device, std::uint64_t inode) {
-  const std::size_t colon = value.find(':');
-  if (colon == std::string_view::npos) return false;
-  return wholeNumber(value.substr(0, colon)) == device &&
-         wholeNumber(value.substr(colon + 1)) == inode;
 }
 
 }  // namespace bbstime

@@ -7,9 +7,6 @@
 /// the journal alone.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
 #include "runtime/byte_string.h"
 #include "runtime/output_sink.h"
 
@@ -48,9 +45,5 @@ class Diagnostics {
 
 /// The journal's mark of `priority`: "<3>" for an error.
 ByteString journalMark(LogPriority priority);
-
-/// Whether JOURNAL_STREAM's value, "device:inode" in decimal, names the file with
-/// this device and inode number (the journal sets it for the stream it gave).
-bool journalStreamNames(std::string_view value, std::uint64_t device, std::uint64_t inode);
 
 }  // namespace bbstime

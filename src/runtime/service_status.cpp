@@ -1,16 +1,25 @@
 #include "runtime/service_status.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
-
-#include "runtime/whole_number.h"
 
 namespace bbstime {
 
 namespace {
 
-/// A whole decimal number, or nullopt (none, empty, a sign, a blank, an overflow).
+/// An unsigned whole number from text the system hands over: decimal digits only, no
+/// sign, no blank, no overflow.
+std::optional<std::uint64_t> wholeNumber(std::string_view text) {
+  std::uint64_t number = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, problem] = std::from_chars(text.data(), end, number);
+  if (text.empty() || problem != std::errc() || stop != end) return std::nullopt;
+  return number;
+}
+
+/// The same of a variable, nullopt for one that is not set.
 std::optional<std::uint64_t> decimalNumber(const char* text) {
   if (text == nullptr) return std::nullopt;
   return wholeNumber(text);
@@ -47,6 +56,13 @@ std::optional<std::chrono::nanoseconds> parseWatchdogInterval(const char* usec, 
   constexpr std::uint64_t fewestMicros = 500'000;
   return std::chrono::microseconds(
       static_cast<std::chrono::microseconds::rep>(std::max(*micros, fewestMicros)));
+}
+
+bool journalStreamNames(std::string_view value, std::uint64_t device, std::uint64_t inode) {
+  const std::size_t colon = value.find(':');
+  if (colon == std::string_view::npos) return false;
+  return wholeNumber(value.substr(0, colon)) == device &&
+         wholeNumber(value.substr(colon + 1)) == inode;
 }
 
 ByteString singleLine(std::string_view line) {

@@ -1,9 +1,11 @@
 /// ServiceStatus: what the program tells a service manager about itself (ready, what
-/// it did, reloading, stopping, alive), and the watchdog interval the manager asked
-/// for. Telling is best effort: no call ever fails or raises.
+/// it did, reloading, stopping, alive), and what the manager hands over: the watchdog
+/// interval it asked for, the journal's stream. Telling is best effort: no call ever
+/// fails or raises.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -53,6 +55,10 @@ std::optional<std::chrono::nanoseconds> watchdogBoundedTimeout(
 /// interval under half a second is taken as half a second.
 std::optional<std::chrono::nanoseconds> parseWatchdogInterval(const char* usec, const char* pid,
                                                               long ownPid);
+
+/// Whether JOURNAL_STREAM's value, "device:inode" in decimal, names the file with
+/// this device and inode number (the journal sets it for the stream it gave).
+bool journalStreamNames(std::string_view value, std::uint64_t device, std::uint64_t inode);
 
 /// The text of a status for the manager: `line` with every line end made a blank, so
 /// a file name in it cannot add an assignment of its own, and every other byte outside

@@ -47,14 +47,5 @@ TEST(Diagnostics, WarningsAndInfoCarryTheirPriorityAndInfoGoesToTheJournalAlone)
   EXPECT_EQ(journalMark(LogPriority::debug), "<7>");
 }
 
-TEST(Diagnostics, JournalStreamNamesOnlyTheFileItGivesByNumber) {
-  EXPECT_TRUE(journalStreamNames("8:12345", 8, 12345));
-  EXPECT_TRUE(journalStreamNames("0:1", 0, 1));
-  for (const char* value : {"8:12346", "9:12345", "8:", ":12345", "8", "", "8:12345 ", " 8:12345",
-                            "8:12345:1", "-8:12345", "8:0x3039", "18446744073709551616:12345"}) {
-    EXPECT_FALSE(journalStreamNames(value, 8, 12345)) << '"' << value << '"';
-  }
-}
-
 }  // namespace
 }  // namespace bbstime

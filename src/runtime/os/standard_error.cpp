@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "runtime/service_status.h"
+
 namespace bbstime {
 
 bool isJournalStream(const struct stat& info) {
