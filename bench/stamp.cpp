@@ -44,7 +44,7 @@
 #include "runtime/os/posix_process_facts.h"
 #include "screens/stamping.h"
 #include "screens/templates.h"
-#include "ui/status_screen.h"
+#include "ui/drawing.h"
 
 // Every allocation of the process is counted, so that one update's can be read off.
 namespace {

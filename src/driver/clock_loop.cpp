@@ -12,7 +12,7 @@
 #include "runtime/os/stamp_trace.h"
 #include "runtime/service_status.h"
 #include "screens/stamping.h"
-#include "ui/status_screen.h"
+#include "ui/drawing.h"
 
 namespace bbstime {
 

@@ -10,8 +10,7 @@
 #include "runtime/files/name_lookup.h"
 #include "runtime/os/stamp_trace.h"
 #include "runtime/service_status.h"
-#include "ui/problem_screen.h"
-#include "ui/status_screen.h"
+#include "ui/drawing.h"
 
 namespace bbstime {
 

@@ -12,7 +12,7 @@
 #include "runtime/files/file_service.h"
 #include "runtime/files/name_lookup.h"
 #include "runtime/service_status.h"
-#include "ui/status_screen.h"
+#include "ui/drawing.h"
 
 namespace bbstime {
 

@@ -15,7 +15,7 @@
 #include "support/memory_file_system.h"
 #include "support/open_files.h"
 #include "support/stamp_reference.h"
-#include "ui/status_screen.h"
+#include "ui/drawing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace bbstime;

@@ -25,7 +25,7 @@
 #include "support/fakes.h"
 #include "support/open_files.h"
 #include "support/stamp_reference.h"
-#include "ui/status_screen.h"
+#include "ui/drawing.h"
 
 namespace bbstime::testing {
 namespace {

@@ -1,10 +1,9 @@
-#include "ui/problem_screen.h"
-
 #include <gtest/gtest.h>
 
 #include "runtime/console/keys.h"
 #include "runtime/errors.h"
 #include "support/fakes.h"
+#include "ui/drawing.h"
 
 namespace bbstime {
 namespace {

@@ -1,11 +1,10 @@
-#include "ui/status_screen.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
 #include "support/fakes.h"
+#include "ui/drawing.h"
 
 namespace bbstime {
 namespace {
