@@ -41,7 +41,6 @@
 #include "runtime/console/no_terminal.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
-#include "runtime/os/posix_process_facts.h"
 #include "screens/stamping.h"
 #include "screens/templates.h"
 #include "ui/drawing.h"

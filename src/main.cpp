@@ -1,7 +1,6 @@
 #include "driver/command_line.h"
 #include "driver/one_per_board.h"
 #include "runtime/os/process.h"
-#include "runtime/os/standard_streams.h"
 
 int main(int argc, char** argv) {
   // Before anything else: no file can take a closed standard stream's number, and a

@@ -8,7 +8,6 @@
 #include "runtime/os/board_lock.h"
 #include "runtime/os/fd_sink.h"
 #include "runtime/os/posix_file_system.h"
-#include "runtime/os/posix_process_facts.h"
 #include "runtime/os/process.h"
 #include "runtime/os/service_notifier.h"
 #include "runtime/os/stamp_trace.h"

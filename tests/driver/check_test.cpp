@@ -18,7 +18,6 @@
 #include "runtime/files/file_service.h"
 #include "runtime/files/forwarding_file_system.h"
 #include "runtime/os/posix_file_system.h"
-#include "runtime/os/posix_process_facts.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"

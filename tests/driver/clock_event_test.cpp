@@ -17,7 +17,6 @@
 #include "runtime/console/keys.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
-#include "runtime/os/posix_process_facts.h"
 #include "support/fakes.h"
 #include "support/recording_service_status.h"
 #include "support/simulated_machine.h"

@@ -16,7 +16,6 @@
 #include "runtime/errors.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
-#include "runtime/os/posix_process_facts.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
 #include "support/open_files.h"

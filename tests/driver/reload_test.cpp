@@ -18,7 +18,6 @@
 #include "runtime/files/file_service.h"
 #include "runtime/files/forwarding_file_system.h"
 #include "runtime/os/posix_file_system.h"
-#include "runtime/os/posix_process_facts.h"
 #include "runtime/os/process.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"

@@ -14,8 +14,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "runtime/console/console.h"
-#include "runtime/console/cp437.h"
 #include "runtime/console/views.h"
+#include "support/cp437_glyph.h"
 #include "support/fakes.h"
 
 namespace bbstime {
@@ -202,7 +202,7 @@ class Emulator {
         VTermScreenCell shown{};
         vterm_screen_get_cell(screen_, VTermPos{row, column}, &shown);
         const Cell& cell = screen.grid[row][column];
-        char32_t glyph = cp437ToUnicode(cell.character);
+        char32_t glyph = testing::glyphOf(cell.character);
         if (!utf8 && (cell.character < 32 || cell.character > 126)) glyph = '?';
         const char32_t seen = shown.chars[0] == 0 ? U' ' : shown.chars[0];
         FUZZ_CHECK(seen == glyph);

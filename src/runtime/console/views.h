@@ -6,14 +6,24 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <string>
 #include <string_view>
 
 #include "runtime/console/console.h"
 #include "runtime/output_sink.h"
-#include "runtime/terminal_flags.h"
 
 namespace bbstime {
+
+/// What a signal handler tells the terminal view between flushes. Each flag is a
+/// lock-free atomic, which a handler may set safely.
+struct TerminalFlags {
+  static_assert(std::atomic<int>::is_always_lock_free);
+  /// Set on SIGWINCH; the next flush clears it and redraws every cell.
+  std::atomic<int> resized = 0;
+  /// Kept by the view: 1 while the alternate screen is shown (a crash handler leaves it).
+  std::atomic<int> alternateScreen = 0;
+};
 
 /// Draws the grid at the terminal's top-left. The first flush hides the cursor and
 /// draws every cell; later ones send the changed cells only. Display mode 9 is the

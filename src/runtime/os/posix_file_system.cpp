@@ -5,6 +5,7 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -238,6 +239,23 @@ int PosixFileSystem::creationRefusal(const std::string& directory) {
 
 int PosixFileSystem::writeRefusal(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+PosixProcessFacts::PosixProcessFacts() : root_(::geteuid() == 0) {}
+
+std::optional<std::string> PosixProcessFacts::rootOf(char letter) const {
+  const std::string name = std::string("BBSTIME_DRIVE_") + letter;
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::int64_t> PosixProcessFacts::fileSizeLimit() const {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(limit.rlim_cur);
 }
 
 }  // namespace bbstime

@@ -1,7 +1,9 @@
-/// PosixFileSystem: the FileSystem of the real system calls.
+/// PosixFileSystem and PosixProcessFacts: the file room's interfaces on the real system,
+/// its calls and the process's facts.
 #pragma once
 
 #include "runtime/files/file_system.h"
+#include "runtime/files/process_facts.h"
 
 namespace bbstime {
 
@@ -27,6 +29,20 @@ class PosixFileSystem : public FileSystem {
   SysResult<FileStatus> linkStatus(const std::string& path) override;
   int creationRefusal(const std::string& directory) override;
   int writeRefusal(const std::string& path) override;
+
+ private:
+  bool root_;
+};
+
+/// The process facts of a run. Drive X is the variable BBSTIME_DRIVE_X (unset or empty
+/// leaves it unmapped), the file-size limit is RLIMIT_FSIZE, and root is asked once,
+/// when it is made: the program never changes its user.
+class PosixProcessFacts : public ProcessFacts {
+ public:
+  PosixProcessFacts();
+  std::optional<std::string> rootOf(char letter) const override;
+  std::optional<std::int64_t> fileSizeLimit() const override;
+  bool privileged() const override { return root_; }
 
  private:
   bool root_;

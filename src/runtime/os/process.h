@@ -1,6 +1,6 @@
-/// The process around the program: termination and reload signals, taken at a pass
-/// boundary, the wake-up that lets a signal end the wait between passes, and the
-/// start-up memory check.
+/// The process around the program: its standard descriptors at start, termination and
+/// reload signals, taken at a pass boundary, the wake-up that lets a signal end the wait
+/// between passes, and the start-up memory check.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,13 @@
 #include "runtime/signal_requests.h"
 
 namespace bbstime {
+
+/// The first thing the program does, with takeSignals: any of 0, 1 and 2 that is closed
+/// is opened on /dev/null, so that no file the program opens later can become a
+/// standard stream and take a report or a log line meant for one. Where /dev/null
+/// cannot be opened, a descriptor of the root folder (which takes no bytes) holds the
+/// number instead.
+void occupyClosedStandardStreams();
 
 /// SIGTERM, SIGINT and SIGQUIT request the normal end; SIGUSR1 requests a reload, and
 /// so does SIGHUP where the process has no controlling terminal (a service, which has

@@ -17,7 +17,6 @@
 #include "runtime/os/process.h"
 #include "runtime/os/standard_error.h"
 #include "runtime/os/terminal_keys.h"
-#include "runtime/terminal_flags.h"
 
 namespace bbstime {
 

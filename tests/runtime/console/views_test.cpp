@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "runtime/console/cp437.h"
+#include "support/cp437_glyph.h"
 #include "support/fakes.h"
 
 namespace bbstime {
 namespace {
+
+using testing::glyphOf;
 
 struct CaptureSink : OutputSink {
   void write(std::string_view data) override {
@@ -53,15 +56,6 @@ std::string blankScreenDraw(bool cursorAlreadyHome) {
 
 /// What a full redraw sends first: colours reset, the whole terminal cleared, cursor hidden.
 const std::string clearAll = "\x1b[0m\x1b[2J\x1b[?25l";
-
-/// The code point of the glyph of `byte`, read back from its UTF-8 (1 to 3 bytes).
-char32_t glyphOf(std::uint8_t byte) {
-  const std::string_view utf8 = cp437Utf8(byte);
-  const auto at = [&](std::size_t i) { return static_cast<char32_t>(std::uint8_t(utf8[i])); };
-  if (utf8.size() == 1) return at(0);
-  if (utf8.size() == 2) return (at(0) & 0x1F) << 6 | (at(1) & 0x3F);
-  return (at(0) & 0x0F) << 12 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F);
-}
 
 TEST(Cp437, GlyphTableBothWays) {
   EXPECT_EQ(glyphOf(0), U' ');

@@ -15,7 +15,6 @@
 #include "runtime/files/file_service.h"
 #include "runtime/files/name_lookup.h"
 #include "runtime/os/posix_file_system.h"
-#include "runtime/os/posix_process_facts.h"
 #include "support/faulty_file_system.h"
 #include "support/open_files.h"
 #include "support/raised.h"

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/os/posix_process_facts.h"
 
 namespace bbstime {
 namespace {
