@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 
-
 namespace bbstime {
 namespace {
 
