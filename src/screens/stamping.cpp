@@ -36,8 +36,10 @@ std::size_t stampAll(const ByteString& timeText, TemplateSet& templates, Stamped
   std::copy_n(timeText.data(), placeholderWidth, time.data());
   for (std::size_t i = 0; i < templates.size(); ++i) {
     Template& item = templates[i];
+    // Taken once: each store may alias the text's own pointer, which is then read again.
+    char* const content = item.content.data();
     for (const std::uint32_t slot : item.slots) {
-      std::memcpy(item.content.data() + slot, time.data(), placeholderWidth);
+      std::memcpy(content + slot, time.data(), placeholderWidth);
     }
     writes.write(copies[i], item.content);
   }
