@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "driver/schedule.h"
-#include "driver/skipped_names.h"
 #include "driver/start_up.h"
 #include "runtime/diagnostics.h"
 #include "runtime/errors.h"
@@ -15,7 +14,6 @@
 #include "runtime/files/dry_run_file_system.h"
 #include "runtime/files/file_service.h"
 #include "runtime/files/name_lookup.h"
-#include "runtime/shown.h"
 #include "screens/templates.h"
 
 namespace bbstime {

@@ -4,12 +4,16 @@
 /// A failure raises; a length mismatch is no failure but an answer, kept in the set for
 /// the caller to act on. Drawing is the caller's, and so is keeping the directory
 /// listings while the steps run (KeptListings): every name is looked up in the same few
-/// folders.
+/// folders. The warnings of a start for the names TIME.INI lists that match no plain
+/// file are here too, which --check prints and a start or a reload writes to its log.
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "config/settings.h"
+#include "runtime/byte_string.h"
+#include "runtime/diagnostics.h"
 #include "runtime/files/file_service.h"
 #include "runtime/signal_requests.h"
 #include "screens/templates.h"
@@ -51,6 +55,13 @@ void createWhatAStartCreates(FileService& files, StartUpSet& set);
 /// templates, the schedule decided from them once, a first pass next (which stamps
 /// every copy at once), and a warning line for each name it skipped.
 void adoptSet(ProgramState& state, Services& services, StartUpSet&& set);
+/// The warnings of `settings`' skipped names, the reasons as `names` finds them now: each
+/// kept one with its place and why it matched none ("skipped: GOODBY.SCR (name 4): no
+/// such file"), then one line for those only counted ("and 12 more names skipped"); at
+/// most maxSkippedNamesKept + 1 lines.
+std::vector<ByteString> skippedWarnings(NameLookup& names, const Settings& settings);
+/// Each of them as a warning line of `log`.
+void warnOfSkippedNames(Diagnostics& log, FileService& files, const Settings& settings);
 /// Closes every file `files` holds open; a failure stops the closing and is not reported
 /// (what ends, or what a failed start-up left open).
 void closeFilesQuietly(FileService& files);
