@@ -38,7 +38,6 @@
 #include "config/settings.h"
 #include "plain_job.h"
 #include "runtime/console/console.h"
-#include "runtime/console/no_terminal.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/posix_file_system.h"
 #include "screens/stamping.h"

@@ -2,7 +2,6 @@
 
 #include "driver/check.h"
 #include "driver/program.h"
-#include "runtime/console/no_terminal.h"
 #include "runtime/errors.h"
 #include "runtime/files/file_service.h"
 #include "runtime/os/board_lock.h"

@@ -1,7 +1,5 @@
 #include "runtime/diagnostics.h"
 
-#include "runtime/shown.h"
-
 namespace bbstime {
 
 void Diagnostics::write(const ByteString& what) {
@@ -34,6 +32,23 @@ ByteString journalMark(LogPriority priority) {
   ByteString mark = "<0>";
   mark[1] = static_cast<char>('0' + static_cast<int>(priority));
   return mark;
+}
+
+ByteString shown(const ByteString& text) {
+  constexpr char hexDigits[] = "0123456789ABCDEF";
+  ByteString out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte <= 126) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += hexDigits[byte >> 4];
+      out += hexDigits[byte & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace bbstime

@@ -46,4 +46,9 @@ class Diagnostics {
 /// The journal's mark of `priority`: "<3>" for an error.
 ByteString journalMark(LogPriority priority);
 
+/// A text from a file or TIME.INI made safe to print on one line of a terminal or a log.
+/// Bytes 32 to 126 stay as they are; every other byte (controls, DEL, and the 8-bit
+/// bytes that some terminals take as controls) becomes \xNN in upper-case hex.
+ByteString shown(const ByteString& text);
+
 }  // namespace bbstime

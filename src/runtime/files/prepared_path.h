@@ -16,7 +16,15 @@ namespace bbstime {
 class PreparedPath {
  public:
   /// May throw std::bad_alloc; never raises.
-  explicit PreparedPath(const ByteString& path);
+  explicit PreparedPath(const ByteString& path)
+      : given_(path),
+        prepared_(prepareDosPath(path)),
+        nameAllowed_(!prepared_.empty() &&
+                     prepared_.find_first_of(ByteString("*?\0", 3)) == ByteString::npos),
+        device_(devicePrefixOf(prepared_)),
+        exact_(exactPathText(prepared_)) {
+    if (exact_.drive == 0) exactNative_ = exact_.belowRoot.full();
+  }
 
   /// As the caller named it, for the log line of a failure.
   const ByteString& given() const { return given_; }
