@@ -10,6 +10,15 @@ ByteString copiesText(std::size_t copies) {
   return std::to_string(copies) + (copies == 1 ? " copy" : " copies");
 }
 
+/// The next minute after `time`'s that the schedule stamps.
+RoundedTime nextStampingMinute(const Schedule& schedule, const RoundedTime& time) {
+  constexpr int minutesPerDay = 24 * 60;
+  // The schedule counts minutes within the hour, and 60 is a multiple of every step.
+  const int next =
+      ((time.hour * 60 + time.minute) / schedule.minutes + 1) * schedule.minutes % minutesPerDay;
+  return RoundedTime{next / 60, next % 60, 0};
+}
+
 }  // namespace
 
 Schedule scheduleOf(const Settings& settings) {
@@ -27,14 +36,6 @@ bool scheduleAllows(const Schedule& schedule, const RoundedTime& time, bool& fir
     return true;
   }
   return time.minute % schedule.minutes == 0;
-}
-
-RoundedTime nextStampingMinute(const Schedule& schedule, const RoundedTime& time) {
-  constexpr int minutesPerDay = 24 * 60;
-  // The schedule counts minutes within the hour, and 60 is a multiple of every step.
-  const int next =
-      ((time.hour * 60 + time.minute) / schedule.minutes + 1) * schedule.minutes % minutesPerDay;
-  return RoundedTime{next / 60, next % 60, 0};
 }
 
 ByteString stampedStatusLine(std::size_t copies, const RoundedTime& time,

@@ -24,10 +24,8 @@ Schedule scheduleOf(const Settings& settings);
 /// one-minute schedule (`firstPass` untouched), else the first pass (clearing
 /// `firstPass`) and then the minutes divisible by the schedule's.
 bool scheduleAllows(const Schedule& schedule, const RoundedTime& time, bool& firstPass);
-/// The next minute after `time`'s that the schedule stamps.
-RoundedTime nextStampingMinute(const Schedule& schedule, const RoundedTime& time);
-
-/// "Stamped 100 copies at 14:35; next at 14:40".
+/// "Stamped 100 copies at 14:35; next at 14:40": the next is the first minute after
+/// `time`'s that the schedule stamps.
 ByteString stampedStatusLine(std::size_t copies, const RoundedTime& time, const Schedule& schedule);
 /// "stamped 100 copies at 14:35".
 ByteString stampedLogLine(std::size_t copies, const RoundedTime& time);

@@ -84,7 +84,7 @@ TemplateSet loadTemplates(FileService& files, const Settings& settings,
   allocateOrRaise([&] { templates.reserve(settings.templateNames.size()); });
   for (const ByteString& name : settings.templateNames) {
     signals.endIfStopAsked();
-    files.openFile(name, FileMode::Binary, primaryNumber, screenRecordLength);
+    files.openFile(name, FileMode::Binary, primaryNumber, 1);
     const FileStatus status = files.fileStatus(primaryNumber);
     const std::int64_t length = lengthOf(files, primaryNumber, status);
     // As much as the file holds: a short template takes no more room than its bytes.

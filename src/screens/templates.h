@@ -16,8 +16,6 @@ namespace bbstime {
 class FileService;
 
 inline constexpr int maxTemplateBytes = 32000;
-/// Passed to every open of a screen file; Binary mode ignores it.
-inline constexpr int screenRecordLength = 128;
 /// The FileNumber each screen file is opened under.
 inline constexpr std::int16_t primaryNumber = 1;
 

@@ -38,7 +38,8 @@ TEST(StampingReport, TheShownMinuteAndTheNextOneTheScheduleStamps) {
   for (const Case& c : cases) {
     const RoundedTime time = roundedTime(c.reading);
     EXPECT_EQ(minuteText(time), c.shown) << c.shown << " " << c.interval;
-    EXPECT_EQ(minuteText(nextStampingMinute(scheduleFor(c.interval), time)), c.next)
+    EXPECT_TRUE(stampedStatusLine(1, time, scheduleFor(c.interval))
+                    .ends_with("; next at " + std::string(c.next)))
         << c.shown << " " << c.interval;
   }
 }

@@ -539,7 +539,7 @@ TEST_F(StampingLimits, ACreationOnAFullDiskIs61) {
     const int got = onSmallTmpfs(options, [&] {
       dir.write("SMALL/FILL", ByteString(4096, 'f'));
       return raisedCode([&] {
-        files.openFile("SMALL/NEW.SCR", FileMode::Binary, primaryNumber, screenRecordLength);
+        files.openFile("SMALL/NEW.SCR", FileMode::Binary, primaryNumber, 1);
         CopyWrites::writeFromStart(files, primaryNumber, "x");
       });
     });
