@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "driver/time_text.h"
+
 namespace bbstime {
 
 namespace {

@@ -9,10 +9,11 @@
 #include <cstddef>
 
 #include "config/settings.h"
-#include "driver/time_text.h"
 #include "runtime/byte_string.h"
 
 namespace bbstime {
+
+struct RoundedTime;
 
 struct Schedule {
   int minutes = 10;

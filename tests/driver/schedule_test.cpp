@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "driver/time_text.h"
 #include "support/schedule_reference.h"
 
 namespace bbstime {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "driver/schedule.h"
+#include "driver/time_text.h"
 #include "support/fakes.h"
 
 namespace bbstime {
