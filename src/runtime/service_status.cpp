@@ -19,12 +19,6 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text) {
   return number;
 }
 
-/// The same of a variable, nullopt for one that is not set.
-std::optional<std::uint64_t> decimalNumber(const char* text) {
-  if (text == nullptr) return std::nullopt;
-  return wholeNumber(text);
-}
-
 }  // namespace
 
 std::optional<std::chrono::nanoseconds> watchdogBoundedTimeout(
@@ -37,15 +31,15 @@ std::optional<std::chrono::nanoseconds> watchdogBoundedTimeout(
   return timeout && *timeout < half ? *timeout : half;
 }
 
-std::optional<std::chrono::nanoseconds> parseWatchdogInterval(const char* usec, const char* pid,
-                                                              long ownPid) {
-  const std::optional<std::uint64_t> micros = decimalNumber(usec);
+std::optional<std::chrono::nanoseconds> parseWatchdogInterval(
+    const std::optional<std::string>& usec, const std::optional<std::string>& pid, long ownPid) {
+  const std::optional<std::uint64_t> micros = usec ? wholeNumber(*usec) : std::nullopt;
   // All ones is the manager's "infinity": no watchdog.
   if (!micros || *micros == 0 || *micros == std::numeric_limits<std::uint64_t>::max()) {
     return std::nullopt;
   }
-  if (pid != nullptr) {
-    const std::optional<std::uint64_t> owner = decimalNumber(pid);
+  if (pid) {
+    const std::optional<std::uint64_t> owner = wholeNumber(*pid);
     if (!owner || ownPid < 0 || *owner != static_cast<std::uint64_t>(ownPid)) return std::nullopt;
   }
   // Beyond what nanoseconds hold the interval is as good as none.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "runtime/byte_string.h"
@@ -51,10 +52,10 @@ std::optional<std::chrono::nanoseconds> watchdogBoundedTimeout(
 /// The watchdog interval a service manager hands over: `usec` (WATCHDOG_USEC) is a
 /// positive decimal count of microseconds, not the "infinity" all-ones value; `pid`
 /// (WATCHDOG_PID), when given, must be `ownPid`, or the watchdog is another process's.
-/// nullptr stands for a variable that is not set. nullopt: no watchdog for us. An
-/// interval under half a second is taken as half a second.
-std::optional<std::chrono::nanoseconds> parseWatchdogInterval(const char* usec, const char* pid,
-                                                              long ownPid);
+/// A variable that is not set is nullopt, and so is the answer when no watchdog is ours.
+/// An interval under half a second is taken as half a second.
+std::optional<std::chrono::nanoseconds> parseWatchdogInterval(
+    const std::optional<std::string>& usec, const std::optional<std::string>& pid, long ownPid);
 
 /// Whether JOURNAL_STREAM's value, "device:inode" in decimal, names the file with
 /// this device and inode number (the journal sets it for the stream it gave).

@@ -45,9 +45,12 @@ TEST(WatchdogInterval, TakenOnlyWhenTheManagerMeansThisProcess) {
       {"9223372036854775", nullptr, microseconds(9223372036854775)},
       {"9223372036854776", nullptr, std::nullopt},  // beyond what nanoseconds hold
   };
+  const auto variable = [](const char* value) {
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.usec ? c.usec : "(unset)") + " / " + (c.pid ? c.pid : "(unset)"));
-    EXPECT_EQ(parseWatchdogInterval(c.usec, c.pid, ownPid), c.interval);
+    EXPECT_EQ(parseWatchdogInterval(variable(c.usec), variable(c.pid), ownPid), c.interval);
   }
 }
 

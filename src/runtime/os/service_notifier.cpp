@@ -19,10 +19,6 @@ std::optional<std::string> variable(const char* name) {
   return std::string(value);
 }
 
-const char* valueOrNull(const std::optional<std::string>& value) {
-  return value ? value->c_str() : nullptr;
-}
-
 /// Sets `address` to `name` and gives its length, or 0 where the name is none the
 /// manager uses: an absolute path, or '@' and an abstract name; it must fit sun_path.
 socklen_t setSocketAddress(sockaddr_un& address, const std::string& name) {
@@ -57,8 +53,7 @@ ServiceNotifier::ServiceNotifier(const ServiceEnvironment& environment) {
   fd_ = clearOfStandardStreams(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd_ < 0) return;
   // The watchdog is the manager's, so it counts only where there is a manager to ping.
-  watchdog_ = parseWatchdogInterval(valueOrNull(environment.watchdogUsec),
-                                    valueOrNull(environment.watchdogPid), getpid());
+  watchdog_ = parseWatchdogInterval(environment.watchdogUsec, environment.watchdogPid, getpid());
 }
 
 ServiceNotifier::~ServiceNotifier() {
